@@ -1,0 +1,46 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace vorix {
+
+// Non-blocking IPv4 UDP socket. Addresses are in network byte order (as they travel),
+// ports in host order. Send/receive results: bytes transferred, kWouldBlock, or kError.
+class UdpSocket {
+public:
+    static constexpr int kWouldBlock = -1;
+    static constexpr int kError = -2;
+
+    UdpSocket() = default;
+    ~UdpSocket();
+    UdpSocket(UdpSocket&& other) noexcept;
+    UdpSocket& operator=(UdpSocket&& other) noexcept;
+    UdpSocket(const UdpSocket&) = delete;
+    UdpSocket& operator=(const UdpSocket&) = delete;
+
+    bool Open();
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+    bool SetReuseAddress(bool on);
+    bool SetBroadcast(bool on);
+    bool SetReceiveBuffer(int bytes);
+    bool SetSendBuffer(int bytes);
+    bool Bind(uint32_t address, uint16_t port);
+    bool Connect(uint32_t address, uint16_t port);
+    // Local port after Bind (0 when unknown).
+    uint16_t LocalPort() const;
+
+    int Send(const void* data, size_t length);
+    int SendTo(const void* data, size_t length, uint32_t address, uint16_t port);
+    int Receive(void* buffer, size_t capacity);
+    int ReceiveFrom(void* buffer, size_t capacity, uint32_t& address, uint16_t& port);
+    // True when a datagram can be read within timeoutMs (0 = poll).
+    bool WaitReadable(uint32_t timeoutMs) const;
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace vorix
