@@ -35,7 +35,9 @@ struct DiscoveryAnswerFields {
 };
 
 // Busy pattern of the device flags: bit 0 set, bit 4 set, bit 5 clear.
-inline bool IsBusyPattern(uint32_t deviceFlags) { return (deviceFlags & 0x31u) == 0x11u; }
+inline bool IsBusyPattern(uint32_t deviceFlags) {
+    return (deviceFlags & 0x31u) == 0x11u;
+}
 
 // Writes the 30-byte request that asks devices to answer to answerPort.
 void BuildDiscoveryRequest(uint8_t* out, uint16_t answerPort = firmware::kDiscoveryAnswerPort);

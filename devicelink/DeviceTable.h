@@ -1,0 +1,64 @@
+#pragma once
+// The fixed table of 16 device slots and the handle layer in front of it. The rest of the
+// program names devices only by DeviceHandle (1..16) and reaches a slot through SlotOfDevice.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "devicelink/DeviceSlot.h"
+#include "devicelink/DeviceState.h"
+#include "devicelink/Xtea.h"
+
+namespace vorix {
+
+using DeviceHandle = int32_t;
+// Result of a handle lookup that found no usable device; also "no device" in the maps.
+inline constexpr int32_t kNoDevice = 9999;
+inline constexpr uint32_t kDeviceTableLockTimeoutMs = 5000;
+
+struct DeviceTable {
+    DeviceSlot slots[kSlotCount];
+    // Per handle h (index h-1): kNoDevice, h while open, -h while parked.
+    std::atomic<int32_t> slotMap[kSlotCount];
+    // Per slot: 0 free, h open under h, -h parked under h. Only RebuildReverseMap writes it.
+    std::atomic<int32_t> reverseSlotMap[kSlotCount];
+    std::timed_mutex lock;  // guards the maps and the choice of a slot
+    // Device selector item index -> DeviceHandle.
+    std::atomic<int32_t> selector[kSlotCount];
+    bool initialised = false;
+    std::atomic<int16_t> watchdogRunning{0};
+    // Program-wide brightness factor.
+    double globalMasterLevel = 1.0;
+};
+
+// The one table of the process; exists for the whole run.
+DeviceTable& Devices();
+
+// The 128-bit packet-protection key, put together from the firmware's build constants.
+const XteaKey& PacketKey();
+
+// Start-up of the layer: 0, or 1 when it was already initialised (slots left untouched).
+int InitDeviceLink();
+
+// Zeroes a slot and gives it its defaults; the slot's locks and events stay the same objects.
+void ResetSlot(int slotIndex);
+
+// Slot index 0..15 of a usable handle, else kNoDevice. Usable: open (not parked) and the
+// device finished start-up, runs its boot loader, or runs in a stand-alone state. Never
+// blocks; reads the maps and the slot's state words without a lock.
+int SlotOfDevice(DeviceHandle handle);
+// The slot of a usable handle, or nullptr.
+DeviceSlot* SlotOf(DeviceHandle handle);
+// Handle of a slot (reverse map entry: 0 free, h open, -h parked); 0 for a bad index.
+DeviceHandle DeviceOfSlot(int slotIndex);
+// Handle shown at a selector item index; 0 for a bad index.
+DeviceHandle DeviceOfListIndex(int listIndex);
+// Recomputes the reverse map after any change of the slot map.
+void RebuildReverseMap();
+
+int AbsValue(int value);
+
+// Pseudo-random number 0..32,767 from the generator seeded by InitDeviceLink (thread-safe).
+int DeviceLinkRandom();
+
+}  // namespace vorix
