@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: scripts/test.sh [DIR] [cmake options...]
+# Network tests use fixed ports on loopback and share a ctest resource lock, so they never run
+# at the same time; everything else runs in parallel.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup-deps.sh"
+dir=${1:-"$root/build"}
+shift || true
+"$root/scripts/build.sh" "$dir" "$@"
+# Discovery in tests is restricted to loopback; the namespace test sets its own.
+export VORIXNET_DISCOVERY_INTERFACES=127.0.0.1/8
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
