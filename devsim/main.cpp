@@ -1,1 +1,73 @@
-int main() { return 0; }
+// vorix-devsim: runs simulated Vorix interfaces until SIGINT or SIGTERM.
+#include <signal.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "devsim/CommandLine.h"
+#include "devsim/SimHost.h"
+#include "platform/NetInterfaces.h"
+
+namespace {
+
+std::atomic<vorix::devsim::SimHost*> runningHost{nullptr};
+
+void OnStopSignal(int) {
+    if (vorix::devsim::SimHost* host = runningHost.load()) {
+        host->RequestStop();
+    }
+}
+
+void InstallStopHandlers() {
+    struct sigaction action {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+const char* StateText(const vorix::devsim::SimDeviceConfig& config) {
+    return config.firmware == vorix::devsim::RunningFirmware::BootLoader ? "boot loader"
+                                                                         : "application";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace vorix::devsim;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    CommandLine commandLine;
+    std::string error;
+    if (!ParseCommandLine(arguments, commandLine, error)) {
+        std::fprintf(stderr, "vorix-devsim: %s\nTry 'vorix-devsim --help'.\n", error.c_str());
+        return 2;
+    }
+    if (commandLine.help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+
+    SimHost host(commandLine.devices, commandLine.host);
+    if (!host.Open(error)) {
+        std::fprintf(stderr, "vorix-devsim: %s\n", error.c_str());
+        return 1;
+    }
+    for (const SimDeviceConfig& config : commandLine.devices) {
+        std::printf("%-15s %s  %-32s state %u, %s %u\n", vorix::FormatIpv4(config.address).c_str(),
+                    FormatIdentity(config.identity).c_str(), config.name.c_str(), config.state,
+                    StateText(config), RunningFirmwareDate(config));
+    }
+    std::printf("vorix-devsim: %zu device(s) on port %u, discovery on %s; Ctrl-C stops.\n",
+                commandLine.devices.size(), commandLine.host.port,
+                vorix::FormatIpv4(commandLine.host.discoveryAddress).c_str());
+    std::fflush(stdout);
+
+    runningHost.store(&host);
+    InstallStopHandlers();
+    host.Run();
+    runningHost.store(nullptr);
+    std::printf("vorix-devsim: stopped.\n");
+    return 0;
+}

@@ -1,0 +1,251 @@
+#include "devsim/DeviceSpec.h"
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+
+#include "platform/NetInterfaces.h"
+
+namespace vorix::devsim {
+namespace {
+
+constexpr size_t kNameCapacity = 32;  // bytes of the name field in the discovery answer
+
+struct NamedValue {
+    std::string_view name;
+    uint8_t value;
+};
+
+constexpr NamedValue kStateNames[] = {
+    {"network", 1},          {"dmx", 2},           {"sound-to-light", 3}, {"demo", 6},
+    {"ilda-transmitter", 8}, {"ilda-receiver", 9}, {"ilda-thru", 11},     {"sampler", 13},
+    {"expert", 14},
+};
+
+// Decimal, or hexadecimal with a 0x prefix; the whole text must be the number.
+std::optional<uint64_t> ParseNumber(std::string_view text, uint64_t maximum) {
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        text.remove_prefix(2);
+        base = 16;
+    }
+    uint64_t value = 0;
+    const auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || result != std::errc() || end != text.data() + text.size() ||
+        value > maximum) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<uint32_t> ParseHexWord(std::string_view text) {
+    uint32_t value = 0;
+    const auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
+    if (text.empty() || text.size() > 8 || result != std::errc() ||
+        end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool ParseIdentity(std::string_view text, std::array<uint32_t, 3>& identity) {
+    for (size_t i = 0; i < 3; ++i) {
+        const size_t colon = text.find(':');
+        const bool last = i == 2;
+        if (last != (colon == std::string_view::npos)) {
+            return false;
+        }
+        const auto word = ParseHexWord(text.substr(0, colon));
+        if (!word) {
+            return false;
+        }
+        identity[i] = *word;
+        text = last ? std::string_view() : text.substr(colon + 1);
+    }
+    return true;
+}
+
+std::optional<uint32_t> ParseDate(std::string_view text) {
+    if (text.size() != 10) {
+        return std::nullopt;
+    }
+    const auto value = ParseNumber(text, UINT32_MAX);
+    if (!value || text[0] == '0') {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(*value);
+}
+
+std::optional<uint8_t> ParseState(std::string_view text) {
+    for (const NamedValue& state : kStateNames) {
+        if (text == state.name) {
+            return state.value;
+        }
+    }
+    const auto value = ParseNumber(text, 15);
+    return value ? std::optional<uint8_t>(static_cast<uint8_t>(*value)) : std::nullopt;
+}
+
+std::optional<int32_t> ParseSigned(std::string_view text) {
+    int32_t value = 0;
+    const auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+// Applies one key=value pair; an empty result means success, otherwise it says what the value
+// must look like.
+std::string ApplyPair(std::string_view key, std::string_view value, SimDeviceConfig& config) {
+    if (key == "address") {
+        const auto address = ParseIpv4(value);
+        if (!address || *address == 0) {
+            return "an IPv4 address such as 127.0.0.2";
+        }
+        config.address = *address;
+    } else if (key == "name") {
+        if (value.size() > kNameCapacity) {
+            return "at most 32 characters";
+        }
+        config.name = std::string(value);
+    } else if (key == "identity") {
+        if (!ParseIdentity(value, config.identity)) {
+            return "three hexadecimal words separated by colons, such as "
+                   "0A0B0C0D:11223344:55667788";
+        }
+    } else if (key == "state") {
+        const auto state = ParseState(value);
+        if (!state) {
+            return "a number 0..15 or one of network, dmx, sound-to-light, demo, "
+                   "ilda-transmitter, ilda-receiver, ilda-thru, sampler, expert";
+        }
+        config.state = *state;
+    } else if (key == "flags") {
+        if (value == "busy") {
+            config.deviceFlags = 0x011;
+        } else if (const auto flags = ParseNumber(value, 0xFFF)) {
+            config.deviceFlags = static_cast<uint16_t>(*flags);
+        } else {
+            return "a 12-bit number (decimal or 0x hexadecimal) or busy";
+        }
+    } else if (key == "firmware") {
+        if (value == "application") {
+            config.firmware = RunningFirmware::Application;
+        } else if (value == "boot-loader") {
+            config.firmware = RunningFirmware::BootLoader;
+        } else {
+            return "application or boot-loader";
+        }
+    } else if (key == "app-date" || key == "boot-date") {
+        const auto date = ParseDate(value);
+        if (!date) {
+            return "a firmware date of ten digits YYYYMMDDNN, such as 2018100100";
+        }
+        (key == "app-date" ? config.applicationDate : config.bootLoaderDate) = *date;
+    } else if (key == "hardware-kind") {
+        if (value != "1" && value != "2") {
+            return "1 (first generation) or 2 (second generation)";
+        }
+        config.hardwareKind = static_cast<uint8_t>(value[0] - '0');
+    } else if (key == "companion") {
+        const auto companion = ParseNumber(value, 0xFFFF);
+        if (!companion) {
+            return "a number 0..65535";
+        }
+        config.companionValue = static_cast<uint16_t>(*companion);
+    } else if (key == "hardware-id") {
+        const auto hardwareId = ParseSigned(value);
+        if (!hardwareId) {
+            return "a signed decimal number";
+        }
+        config.hardwareId = *hardwareId;
+    } else if (key == "colours") {
+        const auto colours = ParseNumber(value, 15);
+        if (!colours || *colours == 0) {
+            return "a number 1..15 (3 or 6 in practice)";
+        }
+        config.colourChannels = static_cast<uint8_t>(*colours);
+    } else if (key == "ram-address") {
+        const auto address = ParseNumber(value, UINT32_MAX);
+        if (!address) {
+            return "a 32-bit address, such as 0x20000000";
+        }
+        config.ramStagingAddress = static_cast<uint32_t>(*address);
+    } else if (key == "answer") {
+        if (value == "short") {
+            config.answer = AnswerForm::Short;
+        } else if (value == "long") {
+            config.answer = AnswerForm::Long;
+        } else {
+            return "short or long";
+        }
+    } else {
+        return "a known key (see --help)";
+    }
+    return {};
+}
+
+}  // namespace
+
+bool ApplyDeviceSpec(std::string_view spec, SimDeviceConfig& config, std::string& error) {
+    if (spec.empty()) {
+        error = "empty device description";
+        return false;
+    }
+    while (!spec.empty()) {
+        const size_t comma = spec.find(',');
+        const std::string_view pair = spec.substr(0, comma);
+        spec = comma == std::string_view::npos ? std::string_view() : spec.substr(comma + 1);
+        const size_t equals = pair.find('=');
+        if (equals == std::string_view::npos) {
+            error = "'" + std::string(pair) + "' is not of the form key=value";
+            return false;
+        }
+        const std::string_view key = pair.substr(0, equals);
+        const std::string expected = ApplyPair(key, pair.substr(equals + 1), config);
+        if (!expected.empty()) {
+            error = "bad device setting '" + std::string(pair) + "': expected " + expected;
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string DeviceSpecHelp() {
+    return "    address=A          IPv4 address the device listens on\n"
+           "                       (default: the lowest free of 127.0.0.2, .3, ...)\n"
+           "    name=TEXT          device name, at most 32 characters, no commas\n"
+           "                       (default VorixSim-N for the N-th device)\n"
+           "    identity=W1:W2:W3  the three identity words in hexadecimal\n"
+           "                       (default 56534D00:2024000N:0000000N, N in hexadecimal)\n"
+           "    state=S            DeviceState, a number 0..15 or one of network (1,\n"
+           "                       default), dmx (2), sound-to-light (3), demo (6),\n"
+           "                       ilda-transmitter (8), ilda-receiver (9), ilda-thru (11),\n"
+           "                       sampler (13), expert (14)\n"
+           "    flags=F            the 12 device flags, decimal or 0x hexadecimal\n"
+           "                       (default 0); busy = 0x011, which makes a device in\n"
+           "                       state 1 unavailable\n"
+           "    firmware=F         running firmware: application (default, FirmwareKind\n"
+           "                       22222) or boot-loader (11111)\n"
+           "    app-date=D         application firmware date YYYYMMDDNN (default 2018100100)\n"
+           "    boot-date=D        boot loader firmware date YYYYMMDDNN (default 2012031000)\n"
+           "                       The date of the running firmware decides the reply\n"
+           "                       header: 2012031000, 2012031100 and dates after\n"
+           "                       2012060999 use 32 bytes, all others 24 bytes. It also\n"
+           "                       decides which fields the information reply has:\n"
+           "                       HardwareId after 2014082200, colour channels from\n"
+           "                       2018091702, DMX port mode after 2020110001.\n"
+           "    hardware-kind=K    1 (first generation) or 2 (second generation, default);\n"
+           "                       kind 2 with a 32-byte header sends the extended\n"
+           "                       232-byte information reply\n"
+           "    companion=V        value reported next to the hardware kind in the\n"
+           "                       extended reply, 0..65535 (default 256)\n"
+           "    hardware-id=N      HardwareId, signed decimal (default 1)\n"
+           "    colours=N          colour channel count 1..15 (default 3)\n"
+           "    ram-address=A      RAM staging address (default 0x20000000)\n"
+           "    answer=F           discovery answer: long (default; 152 bytes with\n"
+           "                       HardwareId and name) or short (88 bytes)\n";
+}
+
+}  // namespace vorix::devsim

@@ -1,0 +1,198 @@
+#include "devsim/SimDevice.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "devicelink/DiscoveryPacket.h"
+#include "devicelink/FirmwareConstants.h"
+#include "devicelink/InfoPackets.h"
+#include "devicelink/StreamPackets.h"
+
+namespace vorix::devsim {
+namespace {
+
+// Firmware dates from which the information reply carries a field (the computer reads each
+// field only from such firmware, so older firmware leaves the place zero).
+constexpr uint32_t kHardwareIdAfter = 2014082200;
+constexpr uint32_t kColourChannelsFrom = 2018091702;
+constexpr uint32_t kDmxPortModeAfter = 2020110001;
+
+XteaKey PacketKey() {
+    XteaKey key;
+    std::copy(firmware::kPacketKeyWords.begin(), firmware::kPacketKeyWords.end(), key.begin());
+    return key;
+}
+
+uint32_t Low32(const std::atomic<uint64_t>& counter) {
+    return static_cast<uint32_t>(counter.load(std::memory_order_relaxed));
+}
+
+}  // namespace
+
+SimDevice::SimDevice(SimDeviceConfig config)
+    : config_(std::move(config)),
+      headerLength_(ReplyHeaderLengthForDate(RunningFirmwareDate(config_))),
+      packetKey_(PacketKey()) {
+    keystream_.Reset();
+}
+
+bool SimDevice::extendedInfo() const {
+    // The extended layout is what second-generation hardware reports; it only exists with the
+    // 32-byte header (a 24-byte header has no extended reply length).
+    return config_.hardwareKind == 2 && headerLength_ == kReplyHeaderLengthVariant1;
+}
+
+DeviceAnswer SimDevice::HandleDatagram(const uint8_t* in, size_t length, uint8_t* out) {
+    received_.fetch_add(1, std::memory_order_relaxed);
+    if (length < wire::kCommonHeaderLength || length > kMaxDatagram) {
+        ignored_.fetch_add(1, std::memory_order_relaxed);
+        return {};
+    }
+    std::memcpy(scratch_, in, length);
+
+    wire::CommonHeader header;
+    wire::ParseCommonHeader(scratch_, length, header);
+    if (header.command == wire::kDiscovery && header.descriptor == 0) {
+        uint16_t answerPort = 0;
+        if (ParseDiscoveryRequest(scratch_, length, answerPort)) {
+            return {BuildDiscoveryAnswer(out), answerPort};
+        }
+    }
+
+    if (!UnprotectRequest(scratch_, length, Protection())) {
+        ignored_.fetch_add(1, std::memory_order_relaxed);
+        return {};
+    }
+    wire::ParseCommonHeader(scratch_, length, header);
+    if (!header.replyRequested()) {
+        // Stream and DMX packets without a reply request land here once the firmware knows them.
+        silent_.fetch_add(1, std::memory_order_relaxed);
+        return {};
+    }
+    const size_t replyLength = ExecuteRequest(header, scratch_, length, out);
+    if (replyLength == 0) {
+        return {};
+    }
+    ProtectReply(out, replyLength, header.replyBits(), Protection());
+    answered_.fetch_add(1, std::memory_order_relaxed);
+    return {replyLength, 0};
+}
+
+size_t SimDevice::ExecuteRequest(const wire::CommonHeader& header, const uint8_t* request,
+                                 size_t length, uint8_t* out) {
+    const ReplyHeader replyHeader = MakeReplyHeader(header.counter);
+    switch (header.command) {
+        case wire::kKeepAlive:
+            return AnswerKeepAlive(replyHeader, request, length, out);
+        case wire::kDeviceInfo:
+            return AnswerDeviceInfo(replyHeader, request, length, out);
+        default:
+            // The firmware stays silent on commands it does not implement; the computer sees a
+            // time-out, exactly as with a lost datagram.
+            unknownCommands_.fetch_add(1, std::memory_order_relaxed);
+            return 0;
+    }
+}
+
+size_t SimDevice::AnswerKeepAlive(const ReplyHeader& replyHeader, const uint8_t* request,
+                                  size_t length, uint8_t* out) {
+    if (length == wire::kCommonHeaderLength) {
+        return wire::BuildReply(out, replyHeader, headerLength_, nullptr, 0);
+    }
+    // Command 0 with a payload is the echo test; its reply must still fit the answer buffer.
+    if (headerLength_ + (length - wire::kCommonHeaderLength) > kMaxAnswer) {
+        ignored_.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    const uint32_t counters[4] = {Low32(received_), Low32(answered_), Low32(ignored_),
+                                  Low32(unknownCommands_)};
+    return wire::BuildEchoReply(out, replyHeader, headerLength_, counters, request, length);
+}
+
+size_t SimDevice::AnswerDeviceInfo(const ReplyHeader& replyHeader, const uint8_t* request,
+                                   size_t length, uint8_t* out) {
+    wire::InfoRequest infoRequest;
+    if (!wire::ParseInfoRequest(request, length, infoRequest)) {
+        ignored_.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
+    const uint32_t date = RunningFirmwareDate(config_);
+    wire::InfoReply info;
+    info.bootLoaderDate = config_.bootLoaderDate;
+    info.applicationDate = config_.applicationDate;
+    info.firmwareKind = FirmwareKindValue(config_.firmware);
+    for (size_t i = 0; i < 3; ++i) {
+        info.identity[i] = config_.identity[i] ^ firmware::kIdentityMask;
+    }
+    info.ramAddress = config_.ramStagingAddress;
+    info.connectionKeyWord = config_.connectionKeyWord;
+    const bool extended = extendedInfo();
+    if (extended) {
+        info.hardwareKindWord =
+            config_.hardwareKind | (static_cast<uint32_t>(config_.companionValue) << 16);
+        info.streamAreaAddress = config_.streamParameterArea;
+        info.rawTemperature = config_.temperatureRaw;
+        info.configBytes = static_cast<uint16_t>(config_.configurationBytes[0] |
+                                                 (config_.configurationBytes[1] << 8));
+    }
+    if (date > kHardwareIdAfter) {
+        info.hardwareId = config_.hardwareId;
+    }
+    if (date >= kColourChannelsFrom) {
+        info.colourChannelByte = config_.colourChannels & 0x0F;
+    }
+    if (date > kDmxPortModeAfter) {
+        info.dmxPortModeByte = config_.dmxPortMode ? 1 : 0;
+    }
+    const size_t replyLength =
+        wire::BuildInfoReply(out, replyHeader, headerLength_, info, extended);
+    // The computer assembles the same key from this exchange once it has read the reply; the
+    // reply itself still goes out under the previous key.
+    connectionKey_ = {packetKey_[0], info.identity[2], infoRequest.clientRandom,
+                      config_.connectionKeyWord};
+    return replyLength;
+}
+
+size_t SimDevice::BuildDiscoveryAnswer(uint8_t* out) {
+    DiscoveryAnswerFields fields;
+    fields.statusHigh = StatusHigh();
+    fields.versionWords[0] = RunningFirmwareDate(config_);
+    // The second version word names the boot loader, which stays the same across updates of
+    // the application.
+    fields.versionWords[1] = config_.bootLoaderDate;
+    std::copy(config_.identity.begin(), config_.identity.end(), fields.identity);
+    fields.hardwareId = config_.hardwareId;
+    std::memcpy(fields.name, config_.name.data(),
+                std::min(config_.name.size(), sizeof fields.name));
+    const size_t length =
+        vorix::BuildDiscoveryAnswer(out, fields, config_.answer == AnswerForm::Long);
+    answered_.fetch_add(1, std::memory_order_relaxed);
+    discoveryAnswers_.fetch_add(1, std::memory_order_relaxed);
+    return length;
+}
+
+ReplyHeader SimDevice::MakeReplyHeader(uint32_t counter) const {
+    ReplyHeader header;
+    header.counter = counter;
+    header.statusLow = config_.statusLow;
+    header.statusHigh = StatusHigh();
+    return header;
+}
+
+uint16_t SimDevice::StatusHigh() const {
+    return static_cast<uint16_t>((config_.deviceFlags & 0x0FFFu) | ((config_.state & 0x0Fu) << 12));
+}
+
+SimDeviceCounters SimDevice::counters() const {
+    SimDeviceCounters snapshot;
+    snapshot.received = received_.load(std::memory_order_relaxed);
+    snapshot.answered = answered_.load(std::memory_order_relaxed);
+    snapshot.discoveryAnswers = discoveryAnswers_.load(std::memory_order_relaxed);
+    snapshot.ignored = ignored_.load(std::memory_order_relaxed);
+    snapshot.unknownCommands = unknownCommands_.load(std::memory_order_relaxed);
+    snapshot.silent = silent_.load(std::memory_order_relaxed);
+    return snapshot;
+}
+
+}  // namespace vorix::devsim

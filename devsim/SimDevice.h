@@ -1,0 +1,87 @@
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "devicelink/Keystream.h"
+#include "devicelink/PacketProtection.h"
+#include "devicelink/Packets.h"
+#include "devicelink/Xtea.h"
+#include "devsim/SimDeviceConfig.h"
+
+namespace vorix::devsim {
+
+// Snapshot of what a device has seen; readable from any thread while the device runs.
+struct SimDeviceCounters {
+    uint64_t received = 0;          // every datagram handed to the device
+    uint64_t answered = 0;          // replies and discovery answers produced
+    uint64_t discoveryAnswers = 0;  // of which discovery answers
+    uint64_t ignored = 0;           // too short, too long or not unprotectable
+    uint64_t unknownCommands = 0;   // unprotected fine but not a command this firmware knows
+    uint64_t silent = 0;            // handled requests that did not ask for a reply
+};
+
+// Where an answer goes: back to the sender's port, or (discovery) to the port the request names.
+struct DeviceAnswer {
+    size_t length = 0;  // 0 = nothing to send
+    uint16_t port = 0;  // 0 = the sender's port
+};
+
+// One simulated interface: the firmware's datagram handling without any socket, so that the
+// protocol can be exercised byte for byte. Not thread-safe except for the counters; a host
+// drives one device from one thread.
+class SimDevice {
+  public:
+    // Receive buffer of the firmware; longer datagrams are dropped unread.
+    static constexpr size_t kMaxDatagram = wire::kMaxDatagramLength;
+    // Capacity HandleDatagram needs in its output buffer.
+    static constexpr size_t kMaxAnswer = wire::kMaxDatagramLength;
+
+    explicit SimDevice(SimDeviceConfig config);
+    SimDevice(const SimDevice&) = delete;
+    SimDevice& operator=(const SimDevice&) = delete;
+
+    const SimDeviceConfig& config() const { return config_; }
+    // Reply-header length this device's firmware uses (24 or 32).
+    uint16_t replyHeaderLength() const { return headerLength_; }
+    // True when the information reply carries the extended fields (232 bytes).
+    bool extendedInfo() const;
+
+    // Handles one datagram that arrived on the device port; out needs kMaxAnswer bytes.
+    DeviceAnswer HandleDatagram(const uint8_t* in, size_t length, uint8_t* out);
+
+    // Builds the discovery answer (88 or 152 bytes, as configured) into out.
+    size_t BuildDiscoveryAnswer(uint8_t* out);
+
+    SimDeviceCounters counters() const;
+
+  private:
+    // Runs the command of an unprotected request that asks for a reply; writes the complete
+    // reply (header included) and returns its length, 0 when the command gets no reply.
+    size_t ExecuteRequest(const wire::CommonHeader& header, const uint8_t* request, size_t length,
+                          uint8_t* out);
+    size_t AnswerDeviceInfo(const ReplyHeader& replyHeader, const uint8_t* request, size_t length,
+                            uint8_t* out);
+    size_t AnswerKeepAlive(const ReplyHeader& replyHeader, const uint8_t* request, size_t length,
+                           uint8_t* out);
+    ReplyHeader MakeReplyHeader(uint32_t counter) const;
+    uint16_t StatusHigh() const;
+    ProtectionContext Protection() { return {keystream_, packetKey_, connectionKey_}; }
+
+    SimDeviceConfig config_;
+    uint16_t headerLength_;
+    KeystreamGenerator keystream_;
+    XteaKey packetKey_;
+    // Zero until the first information exchange, as on the computer's freshly reset slot.
+    XteaKey connectionKey_{};
+    uint8_t scratch_[kMaxDatagram];
+
+    std::atomic<uint64_t> received_{0};
+    std::atomic<uint64_t> answered_{0};
+    std::atomic<uint64_t> discoveryAnswers_{0};
+    std::atomic<uint64_t> ignored_{0};
+    std::atomic<uint64_t> unknownCommands_{0};
+    std::atomic<uint64_t> silent_{0};
+};
+
+}  // namespace vorix::devsim

@@ -1,0 +1,61 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace vorix::devsim {
+
+// Which firmware the simulated device runs.
+enum class RunningFirmware : uint8_t { BootLoader, Application };
+
+// Length of the discovery answer: short (88 bytes) or long (152 bytes, with HardwareId and name).
+enum class AnswerForm : uint8_t { Short, Long };
+
+// Everything that makes one simulated interface what it is. Identity words are kept unmasked
+// (they are masked on the wire); the address is in network byte order.
+struct SimDeviceConfig {
+    uint32_t address = 0;
+    std::array<uint32_t, 3> identity{};
+    std::string name;  // at most 32 bytes travel; longer names are cut
+
+    uint8_t state = 1;                      // DeviceState, 4 bits
+    uint16_t deviceFlags = 0;               // 12 bits of the status-high half-word
+    uint16_t statusLow = 0;                 // nibbles and status byte of every reply header
+    uint32_t bootLoaderDate = 2012031000;   // YYYYMMDDNN
+    uint32_t applicationDate = 2018100100;  // YYYYMMDDNN
+    RunningFirmware firmware = RunningFirmware::Application;
+
+    uint8_t hardwareKind = 2;       // 1 first generation, 2 second generation
+    uint16_t companionValue = 256;  // reported next to the hardware kind (extended reply)
+    int32_t hardwareId = 1;
+    uint8_t colourChannels = 3;  // 4 bits in the information reply
+    uint32_t ramStagingAddress = 0x20000000;
+    uint32_t streamParameterArea = 0x20005C90;
+    uint16_t temperatureRaw = 0x0400;  // 12-bit converter reading at 3.3 V
+    uint8_t configurationBytes[2] = {4, 2};
+    bool dmxPortMode = false;
+    // Device half of the connection key, sent in the information reply.
+    uint16_t connectionKeyWord = 0x5A17;
+
+    AnswerForm answer = AnswerForm::Long;
+};
+
+// The date of the firmware that is running: the boot loader's or the application's.
+uint32_t RunningFirmwareDate(const SimDeviceConfig& config);
+
+// 11111 while the boot loader runs, 22222 while the application runs.
+uint32_t FirmwareKindValue(RunningFirmware firmware);
+
+// Reply-header length a firmware of this date uses. The computer picks the same length from
+// the date it reads; dates it has no rule for keep its initial 24-byte header, so such a
+// firmware must use 24 bytes as well.
+uint16_t ReplyHeaderLengthForDate(uint32_t firmwareDate);
+
+// Default device number index (1-based): 127.0.0.(index + 1), identity 56534D00:<index>:...,
+// name "VorixSim-<index>".
+SimDeviceConfig DefaultDeviceConfig(unsigned index);
+
+// "%08X:%08X:%08X" of the three identity words.
+std::string FormatIdentity(const std::array<uint32_t, 3>& identity);
+
+}  // namespace vorix::devsim

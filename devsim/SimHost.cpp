@@ -1,0 +1,264 @@
+#include "devsim/SimHost.h"
+
+#include <arpa/inet.h>
+#include <errno.h>
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <utility>
+
+#include "devicelink/DiscoveryPacket.h"
+#include "platform/NetInterfaces.h"
+
+namespace vorix::devsim {
+namespace {
+
+constexpr uint64_t kWakeTag = ~0ull;
+constexpr uint64_t kDiscoveryTag = ~0ull - 1;
+constexpr size_t kReceiveCapacity = 65536;
+
+std::string Endpoint(uint32_t address, uint16_t port) {
+    return FormatIpv4(address) + ":" + std::to_string(port);
+}
+
+int OpenBoundSocket(uint32_t address, uint16_t port, std::string& error, const char* role) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = std::string("cannot create the ") + role + " socket: " + std::strerror(errno);
+        return -1;
+    }
+    // Needed on every socket of the port: the wildcard discovery socket and the address-bound
+    // device sockets may only coexist (also across processes) when all of them set it.
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = address;
+    local.sin_port = htons(port);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+        error = std::string("cannot bind the ") + role + " socket to " + Endpoint(address, port) +
+                ": " + std::strerror(errno);
+        if (errno == EADDRNOTAVAIL) {
+            error += " (the address must belong to an interface of this host or namespace)";
+        }
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Netmask of the interface whose subnet holds address (the longest match); 0 when none does.
+uint32_t NetmaskFor(uint32_t address) {
+    uint32_t best = 0;
+    bool found = false;
+    for (const NetInterface& netInterface : ListIpv4Interfaces()) {
+        const uint32_t mask = netInterface.netmask;
+        if ((netInterface.address & mask) != (address & mask)) {
+            continue;
+        }
+        if (!found || ntohl(mask) > ntohl(best)) {
+            best = mask;
+            found = true;
+        }
+    }
+    return best;
+}
+
+bool WatchReadable(int epollFd, int fd, uint64_t tag) {
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.u64 = tag;
+    return epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event) == 0;
+}
+
+void SendAnswer(int fd, const uint8_t* data, size_t length, uint32_t address, uint16_t port) {
+    sockaddr_in peer{};
+    peer.sin_family = AF_INET;
+    peer.sin_addr.s_addr = address;
+    peer.sin_port = htons(port);
+    // A full send queue drops the answer, as a device on a busy network would.
+    (void)sendto(fd, data, length, 0, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+}
+
+}  // namespace
+
+SimHost::SimHost(std::vector<SimDeviceConfig> devices, SimHostOptions options)
+    : options_(options), receiveBuffer_(kReceiveCapacity) {
+    devices_.reserve(devices.size());
+    for (SimDeviceConfig& config : devices) {
+        DeviceEntry entry;
+        entry.device = std::make_unique<SimDevice>(std::move(config));
+        devices_.push_back(std::move(entry));
+    }
+}
+
+SimHost::~SimHost() {
+    Stop();
+    CloseAll();
+}
+
+bool SimHost::Open(std::string& error) {
+    if (epollFd_ >= 0) {
+        return true;
+    }
+    epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (epollFd_ < 0 || wakeFd_ < 0 || !WatchReadable(epollFd_, wakeFd_, kWakeTag)) {
+        error = std::string("cannot set up the event loop: ") + std::strerror(errno);
+        CloseAll();
+        return false;
+    }
+    discoveryFd_ = OpenBoundSocket(options_.discoveryAddress, options_.port, error, "discovery");
+    if (discoveryFd_ < 0 || !WatchReadable(epollFd_, discoveryFd_, kDiscoveryTag)) {
+        CloseAll();
+        return false;
+    }
+    for (DeviceEntry& entry : devices_) {
+        if (!OpenDeviceSocket(entry, error)) {
+            CloseAll();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool SimHost::OpenDeviceSocket(DeviceEntry& entry, std::string& error) {
+    const uint32_t address = entry.device->config().address;
+    entry.fd = OpenBoundSocket(address, options_.port, error, "device");
+    if (entry.fd < 0) {
+        return false;
+    }
+    const uint64_t tag = static_cast<uint64_t>(&entry - devices_.data());
+    if (!WatchReadable(epollFd_, entry.fd, tag)) {
+        error = std::string("cannot watch the device socket: ") + std::strerror(errno);
+        return false;
+    }
+    entry.netmask = NetmaskFor(address);
+    return true;
+}
+
+void SimHost::Run() {
+    epoll_event events[16];
+    while (!stopRequested_.load()) {
+        const int count = epoll_wait(epollFd_, events, 16, -1);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        for (int i = 0; i < count; ++i) {
+            const uint64_t tag = events[i].data.u64;
+            if (tag == kWakeTag) {
+                uint64_t value;
+                (void)read(wakeFd_, &value, sizeof value);
+            } else if (tag == kDiscoveryTag) {
+                ServeDiscovery();
+            } else {
+                ServeDevice(devices_[tag]);
+            }
+        }
+    }
+}
+
+void SimHost::ServeDevice(DeviceEntry& entry) {
+    for (;;) {
+        sockaddr_in source{};
+        socklen_t sourceLength = sizeof source;
+        const ssize_t received = recvfrom(entry.fd, receiveBuffer_.data(), receiveBuffer_.size(), 0,
+                                          reinterpret_cast<sockaddr*>(&source), &sourceLength);
+        if (received < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;  // drained (or an error the next readiness will show again)
+        }
+        const DeviceAnswer answer = entry.device->HandleDatagram(
+            receiveBuffer_.data(), static_cast<size_t>(received), answerBuffer_);
+        if (answer.length > 0) {
+            const uint16_t port = answer.port != 0 ? answer.port : ntohs(source.sin_port);
+            SendAnswer(entry.fd, answerBuffer_, answer.length, source.sin_addr.s_addr, port);
+        }
+    }
+}
+
+void SimHost::ServeDiscovery() {
+    for (;;) {
+        sockaddr_in source{};
+        socklen_t sourceLength = sizeof source;
+        const ssize_t received =
+            recvfrom(discoveryFd_, receiveBuffer_.data(), receiveBuffer_.size(), 0,
+                     reinterpret_cast<sockaddr*>(&source), &sourceLength);
+        if (received < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        uint16_t answerPort = 0;
+        if (!ParseDiscoveryRequest(receiveBuffer_.data(), static_cast<size_t>(received),
+                                   answerPort)) {
+            continue;
+        }
+        const uint32_t requester = source.sin_addr.s_addr;
+        // A device only hears broadcasts of its own network; every device answers from its own
+        // socket so that the answer's source is the device address.
+        for (DeviceEntry& entry : devices_) {
+            const uint32_t mask = entry.netmask;
+            if ((requester & mask) != (entry.device->config().address & mask)) {
+                continue;
+            }
+            const size_t length = entry.device->BuildDiscoveryAnswer(answerBuffer_);
+            SendAnswer(entry.fd, answerBuffer_, length, requester, answerPort);
+        }
+    }
+}
+
+bool SimHost::Start(std::string& error) {
+    if (thread_.joinable()) {
+        error = "the simulator is already running";
+        return false;
+    }
+    if (!Open(error)) {
+        return false;
+    }
+    stopRequested_.store(false);
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void SimHost::RequestStop() {
+    stopRequested_.store(true);
+    if (wakeFd_ >= 0) {
+        const uint64_t one = 1;
+        (void)write(wakeFd_, &one, sizeof one);
+    }
+}
+
+void SimHost::Stop() {
+    RequestStop();
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+void SimHost::CloseAll() {
+    for (DeviceEntry& entry : devices_) {
+        if (entry.fd >= 0) {
+            close(entry.fd);
+            entry.fd = -1;
+        }
+    }
+    for (int* fd : {&discoveryFd_, &wakeFd_, &epollFd_}) {
+        if (*fd >= 0) {
+            close(*fd);
+            *fd = -1;
+        }
+    }
+}
+
+}  // namespace vorix::devsim
