@@ -6,7 +6,7 @@ namespace vorix {
 // Auto-reset event on an eventfd: Set() releases exactly one Wait() (or the next one), and
 // the descriptor can be watched with epoll next to sockets and timers.
 class Event {
-public:
+  public:
     static constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 
     Event();
@@ -20,7 +20,7 @@ public:
     bool Wait(uint32_t timeoutMs = kInfinite);
     int fd() const { return fd_; }
 
-private:
+  private:
     int fd_;
 };
 

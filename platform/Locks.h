@@ -4,7 +4,10 @@
 
 namespace vorix {
 
-// Waits for a timed mutex for at most timeoutMs (kInfinite waits for ever).
+// Time-out value that waits for ever (the same value as Event::kInfinite).
+inline constexpr uint32_t kInfiniteWait = 0xFFFFFFFFu;
+
+// Waits for a timed mutex for at most timeoutMs (kInfiniteWait waits for ever).
 // Returns true when the lock is now held; false after the time-out (the caller decides
 // whether to go on without it, as the device-table holders do).
 bool WaitLock(std::timed_mutex& lock, uint32_t timeoutMs);

@@ -25,7 +25,7 @@ uint32_t DirectedBroadcast(uint32_t address, uint32_t netmask);
 uint32_t NetmaskOfPrefix(int prefixLength);
 
 // Dotted-quad text <-> network-byte-order address. Parsing accepts exactly four decimal
-// parts 0..255.
+// parts 0..255 and nothing else: no blanks, no leading zeros ("01" could mean octal).
 std::optional<uint32_t> ParseIpv4(std::string_view text);
 std::string FormatIpv4(uint32_t address);
 

@@ -6,10 +6,14 @@ namespace vorix {
 
 // Non-blocking IPv4 UDP socket. Addresses are in network byte order (as they travel),
 // ports in host order. Send/receive results: bytes transferred, kWouldBlock, or kError.
+// A "connection refused" left behind by an ICMP port-unreachable for an earlier datagram is
+// never reported: it only means a peer was not listening a moment ago, so the call clears it
+// and goes on (a send is retried once, a receive reads the next datagram or kWouldBlock).
 class UdpSocket {
-public:
+  public:
     static constexpr int kWouldBlock = -1;
     static constexpr int kError = -2;
+    static constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 
     UdpSocket() = default;
     ~UdpSocket();
@@ -34,12 +38,13 @@ public:
 
     int Send(const void* data, size_t length);
     int SendTo(const void* data, size_t length, uint32_t address, uint16_t port);
+    // A datagram longer than capacity is cut to capacity bytes.
     int Receive(void* buffer, size_t capacity);
     int ReceiveFrom(void* buffer, size_t capacity, uint32_t& address, uint16_t& port);
-    // True when a datagram can be read within timeoutMs (0 = poll).
+    // True when a datagram can be read within timeoutMs (0 = poll, kInfinite waits for ever).
     bool WaitReadable(uint32_t timeoutMs) const;
 
-private:
+  private:
     int fd_ = -1;
 };
 
