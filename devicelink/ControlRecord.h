@@ -27,6 +27,8 @@ struct ControlRecord {
     uint16_t field42 = 0;
     uint16_t identify = 0;   // 44: 40 = make the device recognisable
     uint16_t setupMode = 0;  // 46: 3 enter, 65 leave
+
+    bool operator==(const ControlRecord&) const = default;
 };
 
 namespace control {
