@@ -18,12 +18,6 @@ constexpr uint32_t kHardwareIdAfter = 2014082200;
 constexpr uint32_t kColourChannelsFrom = 2018091702;
 constexpr uint32_t kDmxPortModeAfter = 2020110001;
 
-XteaKey PacketKey() {
-    XteaKey key;
-    std::copy(firmware::kPacketKeyWords.begin(), firmware::kPacketKeyWords.end(), key.begin());
-    return key;
-}
-
 uint32_t Low32(const std::atomic<uint64_t>& counter) {
     return static_cast<uint32_t>(counter.load(std::memory_order_relaxed));
 }
@@ -33,7 +27,7 @@ uint32_t Low32(const std::atomic<uint64_t>& counter) {
 SimDevice::SimDevice(SimDeviceConfig config)
     : config_(std::move(config)),
       headerLength_(ReplyHeaderLengthForDate(RunningFirmwareDate(config_))),
-      packetKey_(PacketKey()) {
+      packetKey_(firmware::kPacketKeyWords) {
     keystream_.Reset();
 }
 
