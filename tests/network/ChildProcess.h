@@ -1,5 +1,6 @@
 #pragma once
 // Runs a helper program (the simulated interface, vorixctl, ip) from a network test.
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +15,15 @@ namespace vorix::testing {
 class ChildProcess {
   public:
     explicit ChildProcess(const std::vector<std::string>& arguments) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            return;
+        }
         pid_ = fork();
         if (pid_ == 0) {
+            close(fds[0]);
+            dup2(fds[1], STDOUT_FILENO);
+            dup2(fds[1], STDERR_FILENO);
             std::vector<char*> argv;
             for (const std::string& argument : arguments) {
                 argv.push_back(const_cast<char*>(argument.c_str()));
@@ -24,8 +32,35 @@ class ChildProcess {
             execvp(argv[0], argv.data());
             _exit(127);
         }
+        close(fds[1]);
+        output_ = fds[0];
     }
-    ~ChildProcess() { Stop(); }
+    ~ChildProcess() {
+        Stop();
+        if (output_ >= 0) {
+            close(output_);
+        }
+    }
+
+    // Waits until the program printed text (on stdout or stderr) or timeoutMs passed.
+    bool WaitForOutput(const std::string& text, int timeoutMs = 10000) {
+        for (int waited = 0; waited <= timeoutMs; waited += 10) {
+            pollfd readable{output_, POLLIN, 0};
+            if (poll(&readable, 1, 10) > 0) {
+                char buffer[1024];
+                const ssize_t n = read(output_, buffer, sizeof buffer);
+                if (n <= 0) {
+                    return printed_.find(text) != std::string::npos;
+                }
+                printed_.append(buffer, static_cast<size_t>(n));
+            }
+            if (printed_.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+    const std::string& printed() const { return printed_; }
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
@@ -52,6 +87,8 @@ class ChildProcess {
   private:
     pid_t pid_ = -1;
     int status_ = 0;
+    int output_ = -1;
+    std::string printed_;
 };
 
 // Runs a shell command and returns its standard output; exitCode receives its exit status.

@@ -37,8 +37,7 @@ TEST_F(LoopbackDiscovery, ThreeDevicesAreFoundSortedFilteredAndDetailed) {
          "address=127.0.0.3,name=Stage-Right,identity=00000000:00000010:00000000,hardware-id=4",
          "--device",
          "address=127.0.0.4,name=Bar,identity=00000000:00000000:00000020,answer=short"});
-    usleep(300000);
-    ASSERT_TRUE(simulator.Running());
+    ASSERT_TRUE(simulator.WaitForOutput("Ctrl-C stops")) << simulator.printed();
 
     DeviceInfo records[16];
     const int count = ListDevices(records, 16, nullptr, 0, list_flags::kStartup);
@@ -62,8 +61,7 @@ TEST_F(LoopbackDiscovery, ThreeDevicesAreFoundSortedFilteredAndDetailed) {
 TEST_F(LoopbackDiscovery, BusyDeviceIsListedOnlyWhenAllAreAsked) {
     testing::ChildProcess simulator({VORIX_DEVSIM_PATH, "--device", "address=127.0.0.2,flags=0x11",
                                      "--device", "address=127.0.0.3"});
-    usleep(300000);
-    ASSERT_TRUE(simulator.Running());
+    ASSERT_TRUE(simulator.WaitForOutput("Ctrl-C stops")) << simulator.printed();
     DeviceInfo records[16];
     ASSERT_EQ(ListDevices(records, 16, nullptr, 0, list_flags::kStartup), 1);
     EXPECT_EQ(Address(records[0]), "127.0.0.3");

@@ -79,8 +79,7 @@ TEST_F(NamespaceDiscovery, FindsSimulatedInterfacesThroughDirectedBroadcast) {
          "address=198.18.0.2,name=Left,identity=00000001:00000002:00000003", "--device",
          "address=198.18.0.3,name=Right,identity=00000010:00000020:00000030"});
     ASSERT_TRUE(simulator.started());
-    usleep(300000);
-    ASSERT_TRUE(simulator.Running()) << "the simulated interfaces did not start";
+    ASSERT_TRUE(simulator.WaitForOutput("Ctrl-C stops")) << simulator.printed();
     // A fresh working directory: no VorixNET.ini, and the variable is removed, so discovery
     // enumerates the namespace's interfaces itself.
     const std::string output =
