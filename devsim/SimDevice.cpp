@@ -59,12 +59,13 @@ DeviceAnswer SimDevice::HandleDatagram(const uint8_t* in, size_t length, uint8_t
         return {};
     }
     wire::ParseCommonHeader(scratch_, length, header);
+    // A command takes effect whether or not its sender wants to hear back (stream, sample and
+    // DMX packets often do not); only the reply is held back.
+    const size_t replyLength = ExecuteRequest(header, scratch_, length, out);
     if (!header.replyRequested()) {
-        // Stream and DMX packets without a reply request land here once the firmware knows them.
         silent_.fetch_add(1, std::memory_order_relaxed);
         return {};
     }
-    const size_t replyLength = ExecuteRequest(header, scratch_, length, out);
     if (replyLength == 0) {
         return {};
     }

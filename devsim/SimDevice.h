@@ -18,7 +18,7 @@ struct SimDeviceCounters {
     uint64_t discoveryAnswers = 0;  // of which discovery answers
     uint64_t ignored = 0;           // too short, too long or not unprotectable
     uint64_t unknownCommands = 0;   // unprotected fine but not a command this firmware knows
-    uint64_t silent = 0;            // handled requests that did not ask for a reply
+    uint64_t silent = 0;            // requests that did not ask for a reply
 };
 
 // Where an answer goes: back to the sender's port, or (discovery) to the port the request names.
@@ -56,8 +56,8 @@ class SimDevice {
     SimDeviceCounters counters() const;
 
   private:
-    // Runs the command of an unprotected request that asks for a reply; writes the complete
-    // reply (header included) and returns its length, 0 when the command gets no reply.
+    // Runs the command of an unprotected request; writes the complete reply (header included)
+    // and returns its length, 0 when the command has no reply.
     size_t ExecuteRequest(const wire::CommonHeader& header, const uint8_t* request, size_t length,
                           uint8_t* out);
     size_t AnswerDeviceInfo(const ReplyHeader& replyHeader, const uint8_t* request, size_t length,
