@@ -27,6 +27,9 @@ bool ParseReplyHeader(const uint8_t* datagram, size_t length, uint16_t headerLen
 }
 
 void WriteReplyHeader(uint8_t* datagram, uint16_t headerLength, const ReplyHeader& header) {
+    if (headerLength != kReplyHeaderLengthVariant0 && headerLength != kReplyHeaderLengthVariant1) {
+        return;  // no such header; never write past what the caller sized
+    }
     std::memset(datagram, 0, headerLength);
     PutU32(datagram, header.counter);
     PutU16(datagram + 20, header.statusLow);

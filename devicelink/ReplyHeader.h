@@ -35,8 +35,8 @@ struct ReplyHeader {
 bool ParseReplyHeader(const uint8_t* datagram, size_t length, uint16_t headerLength,
                       ReplyHeader& header);
 
-// Device side: writes a header of headerLength bytes (bytes 4..19 and the uninterpreted
-// variant-1 bytes are zero).
+// Device side: writes a header of headerLength bytes, 24 or 32 (other lengths write nothing);
+// bytes 4..19 and the uninterpreted variant-1 bytes are zero.
 void WriteReplyHeader(uint8_t* datagram, uint16_t headerLength, const ReplyHeader& header);
 
 }  // namespace vorix
