@@ -15,7 +15,9 @@ namespace vorix {
 //   surrounding double quotes is removed;
 // - ReadInt reads like "%d" and ReadFloat like "%f" into a 32-bit float: a key that is absent,
 //   empty or does not start with a number leaves the default;
-// - a missing file reads as empty; writing creates it.
+// - a missing file reads as empty; writing creates it;
+// - a write replaces the whole file by renaming a new one over it, so a crash leaves either
+//   the old or the new file; writes of one process are serialised. Any thread may call.
 class IniFile {
   public:
     static constexpr size_t kMaxValueLength = 255;
@@ -31,7 +33,8 @@ class IniFile {
     std::vector<std::string> Sections() const;
     std::vector<std::string> Keys(std::string_view section) const;
 
-    // Each returns false when the file cannot be written.
+    // Each returns false when the file cannot be read or written, or the names cannot be
+    // written (see SetIniValue); the file is then unchanged.
     bool WriteString(std::string_view section, std::string_view key, std::string_view value);
     bool WriteInt(std::string_view section, std::string_view key, int value);      // "%d"
     bool WriteFloat(std::string_view section, std::string_view key, float value);  // "%f"
