@@ -156,6 +156,7 @@ struct DeviceSlot {
     Event newFrameEvent;
     Event dmxEvent;
     Event bufferDoneEvent;
+    Event workerWakeEvent;  // wakes a sleeping worker to see its stop request
     // 26. DMX data.
     uint8_t dmxInput[kDmxInputCapacity];
     uint8_t dmxOutput[kDmxOutputSize];

@@ -84,7 +84,9 @@ void ZeroSlot(DeviceSlot& slot) {
     slot.frameNumber.store(0, std::memory_order_relaxed);
     slot.compressedPending.store(0, std::memory_order_relaxed);
     slot.workerFlags.store(0, std::memory_order_relaxed);
-    std::memset(slot.streamBuffers, 0, sizeof slot.streamBuffers);
+    for (StreamBuffer& buffer : slot.streamBuffers) {
+        buffer.Clear();
+    }
     slot.request = nullptr;
     slot.requestLength = 0;
     slot.replyLength = 0;

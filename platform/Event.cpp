@@ -20,6 +20,9 @@ Event::~Event() {
 }
 
 void Event::Set() {
+    // The kernel orders the eventfd, but sanitizers cannot see that: the release here and the
+    // acquire in Wait make what the setter wrote before Set visible to the waiter they release.
+    generation_.fetch_add(1, std::memory_order_release);
     const uint64_t one = 1;
     // EAGAIN means the counter is already near its limit, i.e. the event is set anyway.
     while (write(fd_, &one, sizeof one) < 0 && errno == EINTR) {
@@ -42,6 +45,7 @@ bool Event::Wait(uint32_t timeoutMs) {
         // With several waiters poll wakes them all and only the one whose read succeeds wins.
         uint64_t count = 0;
         if (read(fd_, &count, sizeof count) == static_cast<ssize_t>(sizeof count)) {
+            generation_.load(std::memory_order_acquire);
             return true;
         }
         if (errno != EAGAIN && errno != EINTR) {

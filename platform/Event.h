@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 namespace vorix {
@@ -22,6 +23,7 @@ class Event {
 
   private:
     int fd_;
+    std::atomic<uint32_t> generation_{0};
 };
 
 }  // namespace vorix
