@@ -131,6 +131,11 @@ struct DeviceSlot {
     uint8_t requestClass;
     // 21.
     std::atomic<uint8_t> streamMode;  // 0 plain frames, 1 buffered, 2 sample ring
+    // Sample-ring pacing (see SampleOutput.h): the sampler threads set the selector and the
+    // catch-up request, the worker counts the ticks.
+    std::atomic<uint16_t> samplePacingSelector;  // 0 = 500 blocks/s (+ catch-up), 1 = 800/s
+    std::atomic<uint16_t> sampleCatchUp;         // 1 = one extra block wanted
+    uint16_t sampleTick;
     std::atomic<uint8_t> dmxOutputChanged;
     uint16_t dmxInputLength;
     uint32_t lastDmxOutputTime;
