@@ -1,9 +1,11 @@
 #include "devsim/SimDevice.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
+#include "devicelink/ControlPackets.h"
 #include "devicelink/DiscoveryPacket.h"
 #include "devicelink/FirmwareConstants.h"
 #include "devicelink/InfoPackets.h"
@@ -22,12 +24,31 @@ uint32_t Low32(const std::atomic<uint64_t>& counter) {
     return static_cast<uint32_t>(counter.load(std::memory_order_relaxed));
 }
 
+// The boot loader only knows what flashing needs; everything else goes unanswered there.
+bool BootLoaderKnows(uint8_t command) {
+    switch (command) {
+        case wire::kKeepAlive:
+        case wire::kDeviceInfo:
+        case wire::kMemoryWrite:
+        case wire::kMemoryRead:
+        case wire::kSystem:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 SimDevice::SimDevice(SimDeviceConfig config)
     : config_(std::move(config)),
       headerLength_(ReplyHeaderLengthForDate(RunningFirmwareDate(config_))),
-      packetKey_(firmware::kPacketKeyWords) {
+      packetKey_(firmware::kPacketKeyWords),
+      memory_(config_),
+      restart_(config_.restartSilenceMs),
+      flash_(memory_, restart_, config_),
+      control_(config_.state,
+               static_cast<uint8_t>(config_.dipState < 0 ? config_.state : config_.dipState)) {
     keystream_.Reset();
 }
 
@@ -40,6 +61,11 @@ bool SimDevice::extendedInfo() const {
 DeviceAnswer SimDevice::HandleDatagram(const uint8_t* in, size_t length, uint8_t* out) {
     received_.fetch_add(1, std::memory_order_relaxed);
     if (length < wire::kCommonHeaderLength || length > kMaxDatagram) {
+        ignored_.fetch_add(1, std::memory_order_relaxed);
+        return {};
+    }
+    if (!Awake()) {
+        // Restarting: the datagram is lost, discovery included.
         ignored_.fetch_add(1, std::memory_order_relaxed);
         return {};
     }
@@ -77,11 +103,26 @@ DeviceAnswer SimDevice::HandleDatagram(const uint8_t* in, size_t length, uint8_t
 size_t SimDevice::ExecuteRequest(const wire::CommonHeader& header, const uint8_t* request,
                                  size_t length, uint8_t* out) {
     const ReplyHeader replyHeader = MakeReplyHeader(header.counter);
+    if (config_.firmware == RunningFirmware::BootLoader && !BootLoaderKnows(header.command)) {
+        unknownCommands_.fetch_add(1, std::memory_order_relaxed);
+        return 0;
+    }
     switch (header.command) {
         case wire::kKeepAlive:
             return AnswerKeepAlive(replyHeader, request, length, out);
         case wire::kDeviceInfo:
             return AnswerDeviceInfo(replyHeader, request, length, out);
+        case wire::kMemoryWrite:
+            // The DMX output form (memoryCommands_.IsDmxOutputWrite) belongs to the DMX output.
+            return memoryCommands_.AnswerWrite(replyHeader, headerLength_, request, length, out);
+        case wire::kMemoryRead:
+            return memoryCommands_.AnswerRead(replyHeader, headerLength_, request, length, out);
+        case wire::kSystem:
+            return flash_.Answer(replyHeader, headerLength_, request, length, NowMs(), out);
+        case wire::kControl:
+            return AnswerControl(header.counter, request, length, out);
+        case wire::kSetupBlock:
+            return setupBlock_.Answer(replyHeader, headerLength_, request, length, out);
         default:
             // The firmware stays silent on commands it does not implement; the computer sees a
             // time-out, exactly as with a lost datagram.
@@ -149,7 +190,52 @@ size_t SimDevice::AnswerDeviceInfo(const ReplyHeader& replyHeader, const uint8_t
     return replyLength;
 }
 
+size_t SimDevice::AnswerControl(uint32_t counter, const uint8_t* request, size_t length,
+                                uint8_t* out) {
+    ControlRecord record;
+    if (!wire::ParseControlRequest(request, length, record)) {
+        return 0;
+    }
+    config_.state = control_.Apply(record, NowMs());
+    // The reply already reports the state the record switched to.
+    return wire::BuildReply(out, MakeReplyHeader(counter), headerLength_, nullptr, 0);
+}
+
+bool SimDevice::Awake() {
+    switch (restart_.Advance(NowMs())) {
+        case FirmwareRestart::Phase::Running:
+            return true;
+        case FirmwareRestart::Phase::Silent:
+            return false;
+        case FirmwareRestart::Phase::Restarted:
+            break;
+    }
+    // A fresh start of the target firmware: its own reply header, a new connection, flash
+    // locked, control and setup values as after power-up. RAM and flash keep their content.
+    config_.firmware = restart_.target();
+    headerLength_ = ReplyHeaderLengthForDate(RunningFirmwareDate(config_));
+    keystream_.Reset();
+    connectionKey_ = {};
+    flash_.Restarted();
+    setupBlock_.Restarted();
+    control_.Restarted();
+    config_.state = control_.deviceState();
+    return true;
+}
+
+uint64_t SimDevice::NowMs() const {
+    if (config_.clock) {
+        return config_.clock();
+    }
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
 size_t SimDevice::BuildDiscoveryAnswer(uint8_t* out) {
+    if (!Awake()) {
+        return 0;
+    }
     DiscoveryAnswerFields fields;
     fields.statusHigh = StatusHigh();
     fields.versionWords[0] = RunningFirmwareDate(config_);

@@ -7,6 +7,12 @@
 #include "devicelink/PacketProtection.h"
 #include "devicelink/Packets.h"
 #include "devicelink/Xtea.h"
+#include "devsim/ControlState.h"
+#include "devsim/DeviceMemory.h"
+#include "devsim/FirmwareRestart.h"
+#include "devsim/FlashController.h"
+#include "devsim/MemoryCommands.h"
+#include "devsim/SetupBlock.h"
 #include "devsim/SimDeviceConfig.h"
 
 namespace vorix::devsim {
@@ -50,10 +56,19 @@ class SimDevice {
     // Handles one datagram that arrived on the device port; out needs kMaxAnswer bytes.
     DeviceAnswer HandleDatagram(const uint8_t* in, size_t length, uint8_t* out);
 
-    // Builds the discovery answer (88 or 152 bytes, as configured) into out.
+    // Builds the discovery answer (88 or 152 bytes, as configured) into out; 0 (nothing to
+    // send) while the device restarts.
     size_t BuildDiscoveryAnswer(uint8_t* out);
 
     SimDeviceCounters counters() const;
+
+    // Memory, flash, setup block and control state, for tests and tools; not thread-safe.
+    DeviceMemory& memory() { return memory_; }
+    const DeviceMemory& memory() const { return memory_; }
+    const FlashController& flash() const { return flash_; }
+    const FirmwareRestart& restart() const { return restart_; }
+    const SetupBlock& setupBlock() const { return setupBlock_; }
+    const ControlState& control() const { return control_; }
 
   private:
     // Runs the command of an unprotected request; writes the complete reply (header included)
@@ -64,6 +79,10 @@ class SimDevice {
                             uint8_t* out);
     size_t AnswerKeepAlive(const ReplyHeader& replyHeader, const uint8_t* request, size_t length,
                            uint8_t* out);
+    size_t AnswerControl(uint32_t counter, const uint8_t* request, size_t length, uint8_t* out);
+    // Lets a pending restart run its course; false while the device is restarting.
+    bool Awake();
+    uint64_t NowMs() const;
     ReplyHeader MakeReplyHeader(uint32_t counter) const;
     uint16_t StatusHigh() const;
     ProtectionContext Protection() { return {keystream_, packetKey_, connectionKey_}; }
@@ -75,6 +94,13 @@ class SimDevice {
     // Zero until the first information exchange, as on the computer's freshly reset slot.
     XteaKey connectionKey_{};
     uint8_t scratch_[kMaxDatagram];
+
+    DeviceMemory memory_;
+    MemoryCommands memoryCommands_{memory_};
+    FirmwareRestart restart_;
+    FlashController flash_;
+    SetupBlock setupBlock_;
+    ControlState control_;
 
     std::atomic<uint64_t> received_{0};
     std::atomic<uint64_t> answered_{0};

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vorix::devsim {
@@ -10,6 +11,13 @@ enum class RunningFirmware : uint8_t { BootLoader, Application };
 
 // Length of the discovery answer: short (88 bytes) or long (152 bytes, with HardwareId and name).
 enum class AnswerForm : uint8_t { Short, Long };
+
+// What the two stored DataSet copies hold when the device starts. "Only" copies leave the other
+// one damaged (checksum broken); the newer copy has the larger write counter.
+enum class DataSetStart : uint8_t { BothValid, OnlyA, OnlyB, Erased, ANewer, BNewer };
+
+// Milliseconds of a monotonic clock; tests inject their own to step time without sleeping.
+using MillisecondClock = std::function<uint64_t()>;
 
 // Everything that makes one simulated interface what it is. Identity words are kept unmasked
 // (they are masked on the wire); the address is in network byte order.
@@ -38,6 +46,14 @@ struct SimDeviceConfig {
     uint16_t connectionKeyWord = 0x5A17;
 
     AnswerForm answer = AnswerForm::Long;
+
+    // Memory, flash and control.
+    DataSetStart dataSet = DataSetStart::BothValid;
+    uint32_t restartSilenceMs = 300;  // no answer at all while the device restarts
+    uint32_t eraseBusyMs = 150;       // the flash reports busy this long after an erase
+    uint8_t protectionLevel = 1;      // flash read-out protection level at start, 0..2
+    int dipState = -1;                // state the DIP switches select; -1 = the same as state
+    MillisecondClock clock;           // empty = the steady clock
 };
 
 // The date of the firmware that is running: the boot loader's or the application's.

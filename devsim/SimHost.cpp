@@ -213,7 +213,9 @@ void SimHost::ServeDiscovery() {
                 continue;
             }
             const size_t length = entry.device->BuildDiscoveryAnswer(answerBuffer_);
-            SendAnswer(entry.fd, answerBuffer_, length, requester, answerPort);
+            if (length > 0) {
+                SendAnswer(entry.fd, answerBuffer_, length, requester, answerPort);
+            }
         }
     }
 }
