@@ -1,7 +1,9 @@
 #include "devsim/DeviceSpec.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 #include "platform/NetInterfaces.h"
@@ -15,6 +17,19 @@ struct NamedValue {
     std::string_view name;
     uint8_t value;
 };
+
+struct NamedDataSet {
+    std::string_view name;
+    DataSetStart value;
+};
+
+constexpr NamedDataSet kDataSetNames[] = {
+    {"both", DataSetStart::BothValid}, {"a-only", DataSetStart::OnlyA},
+    {"b-only", DataSetStart::OnlyB},   {"erased", DataSetStart::Erased},
+    {"a-newer", DataSetStart::ANewer}, {"b-newer", DataSetStart::BNewer},
+};
+
+constexpr uint64_t kMaxDelayMs = 60000;
 
 constexpr NamedValue kStateNames[] = {
     {"network", 1},          {"dmx", 2},           {"sound-to-light", 3}, {"demo", 6},
@@ -172,6 +187,32 @@ std::string ApplyPair(std::string_view key, std::string_view value, SimDeviceCon
             return "a 32-bit address, such as 0x20000000";
         }
         config.ramStagingAddress = static_cast<uint32_t>(*address);
+    } else if (key == "dataset") {
+        const auto named = std::find_if(std::begin(kDataSetNames), std::end(kDataSetNames),
+                                        [&](const NamedDataSet& n) { return n.name == value; });
+        if (named == std::end(kDataSetNames)) {
+            return "both, a-only, b-only, erased, a-newer or b-newer";
+        }
+        config.dataSet = named->value;
+    } else if (key == "restart-silence" || key == "erase-busy") {
+        const auto ms = ParseNumber(value, kMaxDelayMs);
+        if (!ms) {
+            return "milliseconds 0..60000";
+        }
+        (key == "restart-silence" ? config.restartSilenceMs : config.eraseBusyMs) =
+            static_cast<uint32_t>(*ms);
+    } else if (key == "protection") {
+        const auto level = ParseNumber(value, 2);
+        if (!level) {
+            return "a read-out protection level 0, 1 or 2";
+        }
+        config.protectionLevel = static_cast<uint8_t>(*level);
+    } else if (key == "dip-state") {
+        const auto state = ParseState(value);
+        if (!state) {
+            return "a state as for state=";
+        }
+        config.dipState = *state;
     } else if (key == "answer") {
         if (value == "short") {
             config.answer = AnswerForm::Short;
@@ -245,7 +286,18 @@ std::string DeviceSpecHelp() {
            "    colours=N          colour channel count 1..15 (default 3)\n"
            "    ram-address=A      RAM staging address (default 0x20000000)\n"
            "    answer=F           discovery answer: long (default; 152 bytes with\n"
-           "                       HardwareId and name) or short (88 bytes)\n";
+           "                       HardwareId and name) or short (88 bytes)\n"
+           "    dataset=D          stored DataSet copies at start: both (default, equal and\n"
+           "                       valid), a-only or b-only (the other one damaged),\n"
+           "                       erased, a-newer or b-newer (both valid, one with the\n"
+           "                       larger write counter)\n"
+           "    restart-silence=MS how long a restart keeps the device silent (default 300)\n"
+           "    erase-busy=MS      how long the flash reports busy after an erase\n"
+           "                       (default 150)\n"
+           "    protection=L       flash read-out protection level 0..2 at start (default 1)\n"
+           "    dip-state=S        state the DIP switches select, taken when the computer\n"
+           "                       asks for it, closes or restarts the device (default: the\n"
+           "                       value of state=)\n";
 }
 
 }  // namespace vorix::devsim
