@@ -1,0 +1,64 @@
+#pragma once
+// Play-out of decoded frames: the device plays the newest complete stream buffer point by
+// point at its point period and repeats it until a newer one is complete; a newer buffer takes
+// over when the current pass of the playing one ends. Time comes from an injectable clock so
+// that tests can step it.
+#include <cstdint>
+#include <functional>
+
+#include "devicelink/ReplyHeader.h"
+#include "devsim/PointDecoder.h"
+
+namespace vorix::devsim {
+
+// Nanoseconds of a monotonic clock.
+using SimClock = std::function<uint64_t()>;
+SimClock SteadySimClock();
+
+class FramePlayer {
+  public:
+    // deviceClockHz: what the point period counts (24 MHz kind 1, 28 MHz kind 2).
+    explicit FramePlayer(uint32_t deviceClockHz);
+
+    void SetClock(SimClock clock) { clock_ = std::move(clock); }
+
+    // A buffer was received completely and decoded. It becomes the next buffer to play when
+    // it is newer (1..1,023 identifiers ahead, modulo 2,048) than the newest one so far.
+    void Offer(DecodedFrame frame);
+
+    // Writes the variant-1 play-out fields into a reply header: identifier of the buffer
+    // playing, points remaining in its current pass, and 1 when it was repeated since the
+    // last report (the report clears that).
+    void Report(ReplyHeader& header);
+
+    // Brings the play-out up to the clock; Report and the getters below call it.
+    void Advance();
+
+    bool playing() { return Advance(), playing_; }
+    // The frame that plays (or played last).
+    const DecodedFrame& LastPlayedFrame() { return Advance(), current_; }
+    uint16_t playingBufferId() { return Advance(), current_.bufferId; }
+    uint16_t pointsRemaining();
+    // Passes started (first plays and repetitions) and of those the repetitions.
+    uint64_t framesPlayed() { return Advance(), framesPlayed_; }
+    uint64_t repetitions() { return Advance(), repetitions_; }
+
+  private:
+    uint64_t PassNs(const DecodedFrame& frame) const;
+    void Start(uint64_t at);
+
+    uint32_t deviceClockHz_;
+    SimClock clock_;
+    bool playing_ = false;
+    bool hasNext_ = false;
+    DecodedFrame current_;
+    DecodedFrame next_;
+    uint16_t newestId_ = 0;
+    bool haveNewest_ = false;
+    uint64_t passStartNs_ = 0;
+    uint64_t framesPlayed_ = 0;
+    uint64_t repetitions_ = 0;
+    bool repeatedSinceReport_ = false;
+};
+
+}  // namespace vorix::devsim
