@@ -3,6 +3,7 @@
 #include "devicelink/DiscoveryPacket.h"
 #include "devicelink/Xtea.h"
 #include "devsim/DataSetImage.h"
+#include "devsim/DeviceSpec.h"
 #include "tests/devsim/SimExchange.h"
 
 namespace vorix::devsim {
@@ -242,6 +243,34 @@ TEST(SimFlash, EnciphersAndDeciphersRamInPlaceWithThePacketKey) {
     EXPECT_EQ(client.System(wire::kDecipherMemory, address, 40)->result, 0u);
     EXPECT_EQ(client.Read(address, 40), plain);
     EXPECT_EQ(client.System(wire::kEncipherMemory, 0x08020000, 40)->result, 1u);  // flash
+}
+
+}  // namespace
+}  // namespace vorix::devsim
+
+namespace vorix::devsim {
+namespace {
+
+TEST(SimFlashDeviceKeys, ReadTheMemoryFlashAndControlSettings) {
+    SimDeviceConfig config;
+    std::string error;
+    ASSERT_TRUE(ApplyDeviceSpec(
+        "dataset=b-newer,restart-silence=0,erase-busy=2500,protection=2,dip-state=demo", config,
+        error))
+        << error;
+    EXPECT_EQ(config.dataSet, DataSetStart::BNewer);
+    EXPECT_EQ(config.restartSilenceMs, 0u);
+    EXPECT_EQ(config.eraseBusyMs, 2500u);
+    EXPECT_EQ(config.protectionLevel, 2);
+    EXPECT_EQ(config.dipState, 6);
+
+    for (const char* bad : {"dataset=c-only", "restart-silence=60001", "erase-busy=-1",
+                            "protection=3", "dip-state=16"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(ApplyDeviceSpec(bad, config, error));
+        EXPECT_NE(error.find(std::string(bad).substr(0, std::string(bad).find('='))),
+                  std::string::npos);
+    }
 }
 
 }  // namespace
