@@ -1,0 +1,130 @@
+#include "devicelink/SystemCommands.h"
+
+#include <algorithm>
+
+#include "devicelink/CommandResults.h"
+#include "devicelink/CommandSession.h"
+#include "devicelink/DeviceTable.h"
+#include "devicelink/ExchangeClass.h"
+#include "devicelink/HeldCommands.h"
+#include "devicelink/SystemPackets.h"
+#include "devicelink/Transport.h"
+
+namespace vorix {
+namespace {
+
+constexpr uint32_t kProtectionLevel2Kind2 = 0xCC;
+constexpr uint32_t kProtectionLevel1Kind2 = 0x55;
+constexpr uint32_t kProtectionLevel0Kind2 = 0xAA;
+constexpr uint32_t kProtectionConfirmedKind1 = 4;
+constexpr uint32_t kProtectionConfirmedKind2 = 8;
+
+// Sends a 32-byte system request; true with its result words when the reply is header + 20.
+bool ExchangeSystem(int slotIndex, uint16_t sub, uint32_t p1, uint8_t exchangeClass,
+                    wire::SystemReply& reply) {
+    uint8_t* request = CommandRequestBuffer(slotIndex);
+    const size_t length = wire::BuildSystemRequest(request, sub, p1, 0, 0);
+    const uint16_t replyLength =
+        Transact(slotIndex, request, static_cast<uint16_t>(length), exchangeClass);
+    return wire::ParseSystemReply(Devices().slots[slotIndex].replyBuffer, replyLength,
+                                  Devices().slots[slotIndex].replyHeaderLength, reply);
+}
+
+int RepeatUntilAnswered(int slotIndex, uint16_t sub, int retries) {
+    const int attempts = std::max(retries, 0) + 1;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        wire::SystemReply reply;
+        if (ExchangeSystem(slotIndex, sub, 0, kClassFlash, reply)) {
+            return kCommandOk;
+        }
+    }
+    return kCommandFailed;
+}
+
+}  // namespace
+
+uint32_t ReadProtectionParameter(uint8_t hardwareKind, uint32_t level) {
+    if (hardwareKind != 2) {
+        return level;
+    }
+    switch (level) {
+        case 2:
+            return kProtectionLevel2Kind2;
+        case 1:
+            return kProtectionLevel1Kind2;
+        default:
+            return kProtectionLevel0Kind2;
+    }
+}
+
+uint32_t ReadProtectionConfirmation(uint8_t hardwareKind) {
+    return hardwareKind == 2 ? kProtectionConfirmedKind2 : kProtectionConfirmedKind1;
+}
+
+namespace held {
+
+int FlashStatus(int slotIndex, uint32_t& status, uint32_t selector) {
+    wire::SystemReply reply;
+    if (!ExchangeSystem(slotIndex, wire::kFlashStatus, selector, kClassFlash, reply)) {
+        return kCommandFailed;
+    }
+    status = reply.result;
+    return kCommandOk;
+}
+
+}  // namespace held
+
+int RestartInto(int slotIndex, uint32_t targetGuard) {
+    if (!IsSlotIndex(slotIndex)) {
+        return kCommandNoSlot;
+    }
+    CommandSession session(slotIndex);
+    uint8_t* request = CommandRequestBuffer(slotIndex);
+    const size_t length = wire::BuildSystemRequest(request, wire::kRestart, targetGuard, 0, 0);
+    const uint16_t replyLength =
+        Transact(slotIndex, request, static_cast<uint16_t>(length), kClassRestart);
+    return replyLength == 0 ? kCommandOk : kCommandFailed;
+}
+
+int SetReadProtection(int slotIndex, uint32_t level) {
+    if (!IsSlotIndex(slotIndex)) {
+        return kCommandNoSlot;
+    }
+    CommandSession session(slotIndex);
+    wire::SystemReply reply;
+    if (!ExchangeSystem(slotIndex, wire::kFlashUnlock, 0, kClassFlash, reply)) {
+        return kCommandFailed;
+    }
+    const uint8_t kind = session.slot().hardwareKind;
+    if (!ExchangeSystem(slotIndex, wire::kSetReadProtection, ReadProtectionParameter(kind, level),
+                        kClassFlash, reply)) {
+        return kCommandFailed;
+    }
+    return reply.result == ReadProtectionConfirmation(kind) ? kCommandOk : kCommandFailed;
+}
+
+int FlashUnlock(int slotIndex, int retries) {
+    if (!IsSlotIndex(slotIndex)) {
+        return kCommandNoSlot;
+    }
+    CommandSession session(slotIndex);
+    return RepeatUntilAnswered(slotIndex, wire::kFlashUnlock, retries);
+}
+
+int FlashLock(int slotIndex, int retries) {
+    if (!IsSlotIndex(slotIndex)) {
+        return kCommandNoSlot;
+    }
+    CommandSession session(slotIndex);
+    return RepeatUntilAnswered(slotIndex, wire::kFlashLock, retries);
+}
+
+int FlashStatus(int slotIndex, uint32_t& status, uint32_t selector) {
+    if (!IsSlotIndex(slotIndex)) {
+        return kCommandNoSlot;
+    }
+    CommandSession session(slotIndex);
+    return held::FlashStatus(slotIndex, status, selector);
+}
+
+}  // namespace vorix
