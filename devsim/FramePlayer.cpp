@@ -97,7 +97,6 @@ void FramePlayer::Report(ReplyHeader& header) {
     header.pointsRemaining = pointsRemaining();
     header.playingBufferId = playing_ ? current_.bufferId : 0;
     header.frameRepeated = repeatedSinceReport_ ? 1 : 0;
-    repeatedSinceReport_ = false;
 }
 
 }  // namespace vorix::devsim

@@ -27,9 +27,11 @@ class FramePlayer {
     void Offer(DecodedFrame frame);
 
     // Writes the variant-1 play-out fields into a reply header: identifier of the buffer
-    // playing, points remaining in its current pass, and 1 when it was repeated since the
-    // last report (the report clears that).
+    // playing, points remaining in its current pass, and 1 when it was repeated since a reply
+    // last went out (ReplySent).
     void Report(ReplyHeader& header);
+    // A reply with these fields went out: the repetitions so far are reported.
+    void ReplySent() { repeatedSinceReport_ = false; }
 
     // Brings the play-out up to the clock; Report and the getters below call it.
     void Advance();

@@ -48,8 +48,18 @@ SimDevice::SimDevice(SimDeviceConfig config)
       restart_(config_.restartSilenceMs),
       flash_(memory_, restart_, config_),
       control_(config_.state,
-               static_cast<uint8_t>(config_.dipState < 0 ? config_.state : config_.dipState)) {
+               static_cast<uint8_t>(config_.dipState < 0 ? config_.state : config_.dipState)),
+      stream_(PointLayout{config_.hardwareKind, config_.hardwareId},
+              config_.hardwareKind == 2 ? 28'000'000u : 24'000'000u),
+      samples_(config_.keptSamples),
+      dmx_(memory_.dmxOutputAddress()),
+      files_(SdCardConfig{config_.sdCardFolder, false, config_.sdCapacityMiB},
+             config_.fileSystemVariant, config_.sdFormatPolls) {
     keystream_.Reset();
+    dmx_.SetInput(config_.dmxInput);
+    if (config_.clock) {
+        stream_.player().SetClock([clock = config_.clock] { return clock() * 1'000'000ull; });
+    }
 }
 
 bool SimDevice::extendedInfo() const {
@@ -95,6 +105,9 @@ DeviceAnswer SimDevice::HandleDatagram(const uint8_t* in, size_t length, uint8_t
     if (replyLength == 0) {
         return {};
     }
+    if (headerLength_ == kReplyHeaderLengthVariant1) {
+        stream_.player().ReplySent();  // the repetition flag went out with this reply
+    }
     ProtectReply(out, replyLength, header.replyBits(), Protection());
     answered_.fetch_add(1, std::memory_order_relaxed);
     return {replyLength, 0};
@@ -113,7 +126,9 @@ size_t SimDevice::ExecuteRequest(const wire::CommonHeader& header, const uint8_t
         case wire::kDeviceInfo:
             return AnswerDeviceInfo(replyHeader, request, length, out);
         case wire::kMemoryWrite:
-            // The DMX output form (memoryCommands_.IsDmxOutputWrite) belongs to the DMX output.
+            if (memoryCommands_.IsDmxOutputWrite(header, request, length)) {
+                return AnswerDmxOutput(header, replyHeader, request, length, out);
+            }
             return memoryCommands_.AnswerWrite(replyHeader, headerLength_, request, length, out);
         case wire::kMemoryRead:
             return memoryCommands_.AnswerRead(replyHeader, headerLength_, request, length, out);
@@ -123,6 +138,12 @@ size_t SimDevice::ExecuteRequest(const wire::CommonHeader& header, const uint8_t
             return AnswerControl(header.counter, request, length, out);
         case wire::kSetupBlock:
             return setupBlock_.Answer(replyHeader, headerLength_, request, length, out);
+        case wire::kFileSystem:
+            return AnswerFileCommand(replyHeader, request, length, out);
+        case wire::kStreamFragment:
+            return AnswerStream(header, request, length, out);
+        case wire::kSampleBlock:
+            return TakeSampleBlock(request, length);
         default:
             // The firmware stays silent on commands it does not implement; the computer sees a
             // time-out, exactly as with a lost datagram.
@@ -134,7 +155,9 @@ size_t SimDevice::ExecuteRequest(const wire::CommonHeader& header, const uint8_t
 size_t SimDevice::AnswerKeepAlive(const ReplyHeader& replyHeader, const uint8_t* request,
                                   size_t length, uint8_t* out) {
     if (length == wire::kCommonHeaderLength) {
-        return wire::BuildReply(out, replyHeader, headerLength_, nullptr, 0);
+        wire::CommonHeader header;
+        wire::ParseCommonHeader(request, length, header);
+        return AnswerWithDmxInput(header.replyOption(), replyHeader, out);
     }
     // Command 0 with a payload is the echo test; its reply must still fit the answer buffer.
     if (headerLength_ + (length - wire::kCommonHeaderLength) > kMaxAnswer) {
@@ -253,11 +276,12 @@ size_t SimDevice::BuildDiscoveryAnswer(uint8_t* out) {
     return length;
 }
 
-ReplyHeader SimDevice::MakeReplyHeader(uint32_t counter) const {
+ReplyHeader SimDevice::MakeReplyHeader(uint32_t counter) {
     ReplyHeader header;
     header.counter = counter;
     header.statusLow = config_.statusLow;
     header.statusHigh = StatusHigh();
+    stream_.player().Report(header);  // only the 32-byte header carries these fields
     return header;
 }
 

@@ -9,11 +9,15 @@
 #include "devicelink/Xtea.h"
 #include "devsim/ControlState.h"
 #include "devsim/DeviceMemory.h"
+#include "devsim/DmxPort.h"
+#include "devsim/FileCommandServer.h"
 #include "devsim/FirmwareRestart.h"
 #include "devsim/FlashController.h"
 #include "devsim/MemoryCommands.h"
+#include "devsim/SampleReceiver.h"
 #include "devsim/SetupBlock.h"
 #include "devsim/SimDeviceConfig.h"
+#include "devsim/StreamReceiver.h"
 
 namespace vorix::devsim {
 
@@ -70,6 +74,13 @@ class SimDevice {
     const SetupBlock& setupBlock() const { return setupBlock_; }
     const ControlState& control() const { return control_; }
 
+    // Point stream and play-out, sample stream, DMX line and SD card; not thread-safe.
+    StreamReceiver& stream() { return stream_; }
+    FramePlayer& player() { return stream_.player(); }
+    const SampleReceiver& samples() const { return samples_; }
+    DmxPort& dmx() { return dmx_; }
+    FileCommandServer& files() { return files_; }
+
   private:
     // Runs the command of an unprotected request; writes the complete reply (header included)
     // and returns its length, 0 when the command has no reply.
@@ -80,10 +91,20 @@ class SimDevice {
     size_t AnswerKeepAlive(const ReplyHeader& replyHeader, const uint8_t* request, size_t length,
                            uint8_t* out);
     size_t AnswerControl(uint32_t counter, const uint8_t* request, size_t length, uint8_t* out);
+    // SimDeviceStreams.cpp: point stream, sample blocks, DMX output, file commands.
+    size_t AnswerStream(const wire::CommonHeader& header, const uint8_t* request, size_t length,
+                        uint8_t* out);
+    size_t TakeSampleBlock(const uint8_t* request, size_t length);
+    size_t AnswerDmxOutput(const wire::CommonHeader& header, const ReplyHeader& replyHeader,
+                           const uint8_t* request, size_t length, uint8_t* out);
+    size_t AnswerFileCommand(const ReplyHeader& replyHeader, const uint8_t* request, size_t length,
+                             uint8_t* out);
+    // A bare reply, or one with the DMX input section when the reply option asks for it.
+    size_t AnswerWithDmxInput(uint8_t replyOption, const ReplyHeader& replyHeader, uint8_t* out);
     // Lets a pending restart run its course; false while the device is restarting.
     bool Awake();
     uint64_t NowMs() const;
-    ReplyHeader MakeReplyHeader(uint32_t counter) const;
+    ReplyHeader MakeReplyHeader(uint32_t counter);
     uint16_t StatusHigh() const;
     ProtectionContext Protection() { return {keystream_, packetKey_, connectionKey_}; }
 
@@ -101,6 +122,11 @@ class SimDevice {
     FlashController flash_;
     SetupBlock setupBlock_;
     ControlState control_;
+
+    StreamReceiver stream_;
+    SampleReceiver samples_;
+    DmxPort dmx_;
+    FileCommandServer files_;
 
     std::atomic<uint64_t> received_{0};
     std::atomic<uint64_t> answered_{0};

@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include "devsim/FaultSwitches.h"
 
 namespace vorix::devsim {
 
@@ -54,6 +57,17 @@ struct SimDeviceConfig {
     uint8_t protectionLevel = 1;      // flash read-out protection level at start, 0..2
     int dipState = -1;                // state the DIP switches select; -1 = the same as state
     MillisecondClock clock;           // empty = the steady clock
+
+    // Memory card, streams and DMX.
+    std::string sdCardFolder;       // host folder holding the SD card; empty = no card
+    uint8_t fileSystemVariant = 2;  // 1: 548/36/32-byte records, 8.3 names; 2: 552/48/64
+    uint16_t sdFormatPolls = 3;     // polls a format answers "still running" before it ends
+    uint32_t sdCapacityMiB = 1024;  // card size free space is computed against
+    std::vector<uint8_t> dmxInput;  // what the DMX input line receives; empty = nothing
+    size_t keptSamples = 4000;      // newest streamed samples kept for inspection
+
+    // Fault switches the host starts this device with; unset ones take the host-wide values.
+    FaultSettings faults;
 };
 
 // The date of the firmware that is running: the boot loader's or the application's.
