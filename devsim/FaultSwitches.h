@@ -1,0 +1,64 @@
+#pragma once
+// Network faults a simulated device can be switched into, to test how the computer copes:
+// losing a share of datagrams in either direction, answering late, falling silent, and
+// answering with a reply of the wrong length. Tests flip them while the host runs: every
+// setter is a relaxed atomic store and may be called from any thread; the host thread alone
+// draws the random numbers.
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <random>
+
+namespace vorix::devsim {
+
+// Start values of the switches (from the command line); unset fields keep what is there.
+struct FaultSettings {
+    std::optional<double> dropIn;     // share 0..1 of arriving datagrams lost
+    std::optional<double> dropOut;    // share 0..1 of answers lost
+    std::optional<uint32_t> delayMs;  // every answer goes out this much later
+    std::optional<int> lengthDelta;   // replies cut (negative) or padded with zeros (positive)
+};
+
+class FaultSwitches {
+  public:
+    explicit FaultSwitches(uint64_t seed = 1) : random_(seed) {}
+
+    void Apply(const FaultSettings& settings);
+
+    void SetDropIn(double share) { dropIn_.store(share, std::memory_order_relaxed); }
+    void SetDropOut(double share) { dropOut_.store(share, std::memory_order_relaxed); }
+    void SetDelayMs(uint32_t ms) { delayMs_.store(ms, std::memory_order_relaxed); }
+    void SetLengthDelta(int delta) { lengthDelta_.store(delta, std::memory_order_relaxed); }
+    // Silent until switched back.
+    void SetSilent(bool silent) { silent_.store(silent, std::memory_order_relaxed); }
+    // Silent for ms from now (in addition to SetSilent).
+    void SilentFor(uint32_t ms);
+
+    double dropIn() const { return dropIn_.load(std::memory_order_relaxed); }
+    double dropOut() const { return dropOut_.load(std::memory_order_relaxed); }
+    uint32_t delayMs() const { return delayMs_.load(std::memory_order_relaxed); }
+    int lengthDelta() const { return lengthDelta_.load(std::memory_order_relaxed); }
+    bool Silent() const;
+
+    // Host thread: decide the fate of one datagram (and count it when lost).
+    bool LoseIncoming();
+    bool LoseOutgoing();
+
+    uint64_t lostIncoming() const { return lostIn_.load(std::memory_order_relaxed); }
+    uint64_t lostOutgoing() const { return lostOut_.load(std::memory_order_relaxed); }
+
+  private:
+    bool Draw(double share);
+
+    std::atomic<double> dropIn_{0.0};
+    std::atomic<double> dropOut_{0.0};
+    std::atomic<uint32_t> delayMs_{0};
+    std::atomic<int> lengthDelta_{0};
+    std::atomic<bool> silent_{false};
+    std::atomic<int64_t> silentUntilNs_{0};
+    std::atomic<uint64_t> lostIn_{0};
+    std::atomic<uint64_t> lostOut_{0};
+    std::mt19937_64 random_;
+};
+
+}  // namespace vorix::devsim
