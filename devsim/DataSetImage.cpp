@@ -10,27 +10,17 @@
 namespace vorix::devsim {
 namespace {
 
-constexpr size_t kWords = kDataSetLength / 4;
 // Stands for the moment the record was last written: 2024-01-01 00:00:00 UTC.
 constexpr uint32_t kFactoryTimestamp = 1704067200u;
 
 }  // namespace
 
-void SealDataSet(DataSetBytes& image) {
-    uint32_t sum = 0;
-    for (size_t word = 1; word < kWords - 1; ++word) {
-        sum += GetU32(image.data() + 4 * word);
-    }
-    PutU32(image.data(), sum);
-    PutU32(image.data() + 4 * (kWords - 1), ~sum);
-}
-
 DataSetBytes FactoryDataSet(const SimDeviceConfig& config, uint32_t writeCounter) {
     DataSetBytes image{};
-    PutU32(image.data() + dataset::kWriteCounter, writeCounter);
+    PutU32(image.data() + 4 * kConfigWriteCounterWord, writeCounter);
     PutU32(image.data() + dataset::kTimestamp, kFactoryTimestamp);
 
-    PutU32(image.data() + dataset::kMacFlags, 1);
+    image[kConfigFlagsByte] = kConfigStoredAddressBit;
     const uint32_t macTail = config.identity[0] ^ config.identity[2];
     const uint8_t mac[6] = {0x02,
                             0x02,
@@ -38,14 +28,14 @@ DataSetBytes FactoryDataSet(const SimDeviceConfig& config, uint32_t writeCounter
                             static_cast<uint8_t>(macTail >> 16),
                             static_cast<uint8_t>(macTail >> 8),
                             static_cast<uint8_t>(macTail)};
-    std::memcpy(image.data() + dataset::kMacAddress, mac, sizeof mac);
+    std::memcpy(image.data() + kConfigStoredAddressOffset, mac, sizeof mac);
 
     PutU32(image.data() + dataset::kIpAddress, ntohl(config.address));
     PutU32(image.data() + dataset::kNetmask, 0xFF000000u);
 
     std::memcpy(image.data() + dataset::kName, config.name.data(),
                 std::min(config.name.size(), dataset::kNameLength));
-    SealDataSet(image);
+    SealConfigBlock(image.data());
     return image;
 }
 

@@ -42,10 +42,10 @@ DeviceMemory::DeviceMemory(const SimDeviceConfig& config)
             break;
     }
     if (writeA) {
-        SetFlash(kDataSetCopyA, copyA.data(), kDataSetLength);
+        SetFlash(kConfigCopyAAddress, copyA.data(), kConfigBlockSize);
     }
     if (writeB) {
-        SetFlash(kDataSetCopyB, copyB.data(), kDataSetLength);
+        SetFlash(kConfigCopyBAddress, copyB.data(), kConfigBlockSize);
     }
 }
 

@@ -1,14 +1,13 @@
 #include "devsim/FlashLayout.h"
 
 namespace vorix::devsim {
-namespace {
-
-constexpr uint32_t kKiB = 1024;
-
-}  // namespace
 
 uint32_t FlashLayout::size() const {
-    return kind_ == 1 ? kKind1Pages * kPageSize : 1024 * kKiB;
+    if (kind_ == 1) {
+        return kKind1Pages * kFirstGenerationPageSize;
+    }
+    const uint32_t last = kSecondGenerationSectorCount - 1;
+    return FlashPageAddress(2, last) + FlashPageSize(2, last) - kBase;
 }
 
 bool FlashLayout::Contains(uint32_t address, uint32_t count) const {
@@ -19,20 +18,15 @@ std::optional<FlashUnit> FlashLayout::PageAt(uint32_t address) const {
     if (kind_ != 1 || !Contains(address, 1)) {
         return std::nullopt;
     }
-    return FlashUnit{address - (address - kBase) % kPageSize, kPageSize};
+    return FlashUnit{address - (address - kBase) % kFirstGenerationPageSize,
+                     kFirstGenerationPageSize};
 }
 
 std::optional<FlashUnit> FlashLayout::Sector(uint32_t number) const {
-    if (kind_ != 2 || number >= kKind2Sectors) {
+    if (kind_ != 2 || number >= kSecondGenerationSectorCount) {
         return std::nullopt;
     }
-    if (number < 4) {
-        return FlashUnit{kBase + number * 16 * kKiB, 16 * kKiB};
-    }
-    if (number == 4) {
-        return FlashUnit{kBase + 64 * kKiB, 64 * kKiB};
-    }
-    return FlashUnit{kBase + 128 * kKiB * (number - 4), 128 * kKiB};
+    return FlashUnit{FlashPageAddress(2, number), FlashPageSize(2, number)};
 }
 
 }  // namespace vorix::devsim

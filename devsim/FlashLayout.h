@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "devicelink/FlashLayout.h"
+
 namespace vorix::devsim {
 
 // One erasable unit of the flash: a 2 KiB page (hardware kind 1) or a sector (kind 2).
@@ -15,10 +17,8 @@ struct FlashUnit {
 // 0x08000000, so the DataSet copies at 0x08020000 and 0x0807F800 exist on either kind.
 class FlashLayout {
   public:
-    static constexpr uint32_t kBase = 0x08000000u;
-    static constexpr uint32_t kPageSize = 2048;  // kind 1
+    static constexpr uint32_t kBase = kFlashBase;
     static constexpr uint32_t kKind1Pages = 256;
-    static constexpr uint32_t kKind2Sectors = 12;
 
     explicit FlashLayout(uint8_t hardwareKind) : kind_(hardwareKind == 1 ? 1 : 2) {}
 

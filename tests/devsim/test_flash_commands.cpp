@@ -2,7 +2,6 @@
 
 #include "devicelink/DiscoveryPacket.h"
 #include "devicelink/Xtea.h"
-#include "devsim/DataSetImage.h"
 #include "devsim/DeviceSpec.h"
 #include "tests/devsim/SimExchange.h"
 
@@ -14,6 +13,10 @@ using simtest::ClockedDevice;
 using simtest::TestConfig;
 
 constexpr uint32_t kStaging = 0x20000000 + 2000;
+// The two stored DataSet copies.
+constexpr uint32_t kCopyA = 0x08020000;
+constexpr uint32_t kCopyB = 0x0807F800;
+constexpr uint32_t kDataSetLength = 2048;
 
 // How each hardware kind names the flash unit holding DataSet copy A in an erase request, and
 // how large that unit is.
@@ -23,8 +26,8 @@ struct Kind {
     uint32_t unitSize;
 };
 constexpr Kind kKinds[] = {
-    {1, kDataSetCopyA, 2048},  // page address
-    {2, 5 * 8, 128 * 1024},    // sector 5 as number x 8
+    {1, kCopyA, 2048},       // page address
+    {2, 5 * 8, 128 * 1024},  // sector 5 as number x 8
 };
 
 std::vector<uint8_t> Pattern(size_t count) {
@@ -46,17 +49,17 @@ TEST(SimFlash, EraseBlanksExactlyTheNamedUnitAndReportsBusyForAWhile) {
         config.eraseBusyMs = 200;
         ClockedDevice clocked(config);
         Client client(clocked.device);
-        const auto copyBBefore = client.ReadAll(kDataSetCopyB, kDataSetLength);
+        const auto copyBBefore = client.ReadAll(kCopyB, kDataSetLength);
 
         ASSERT_TRUE(client.System(wire::kFlashUnlock));
         const auto erase = client.System(wire::kPageErase, 1, kind.eraseArgument, 1);
         ASSERT_TRUE(erase);
         EXPECT_EQ(erase->result, 0u);
 
-        const auto unit = client.ReadAll(kDataSetCopyA, kind.unitSize);
+        const auto unit = client.ReadAll(kCopyA, kind.unitSize);
         ASSERT_TRUE(unit);
         EXPECT_TRUE(AllErased(*unit));
-        EXPECT_EQ(client.ReadAll(kDataSetCopyB, kDataSetLength), copyBBefore);
+        EXPECT_EQ(client.ReadAll(kCopyB, kDataSetLength), copyBBefore);
 
         EXPECT_EQ(client.System(wire::kFlashStatus, 1)->result, 1u);
         clocked.nowMs += 199;
@@ -76,7 +79,7 @@ TEST(SimFlash, RefusesToEraseWhenLockedOrNoSuchUnit) {
         uint32_t errorFlags;
     };
     const Case cases[] = {
-        {"locked, kind 1", 1, false, kDataSetCopyA, FlashController::kErrorLocked},
+        {"locked, kind 1", 1, false, kCopyA, FlashController::kErrorLocked},
         {"locked, kind 2", 2, false, 5 * 8, FlashController::kErrorLocked},
         {"kind 1 address beyond the flash", 1, true, 0x08080000, FlashController::kErrorAddress},
         {"kind 2 sector 12", 2, true, 12 * 8, FlashController::kErrorAddress},
@@ -86,7 +89,7 @@ TEST(SimFlash, RefusesToEraseWhenLockedOrNoSuchUnit) {
         SCOPED_TRACE(c.what);
         SimDevice device(TestConfig(c.hardwareKind));
         Client client(device);
-        const auto copyA = client.ReadAll(kDataSetCopyA, kDataSetLength);
+        const auto copyA = client.ReadAll(kCopyA, kDataSetLength);
         if (c.unlock) {
             ASSERT_TRUE(client.System(wire::kFlashUnlock));
         }
@@ -94,7 +97,7 @@ TEST(SimFlash, RefusesToEraseWhenLockedOrNoSuchUnit) {
         ASSERT_TRUE(erase);  // the computer reads the page back to find out
         EXPECT_EQ(erase->result, 1u);
         EXPECT_EQ(client.System(wire::kFlashStatus, 8)->result, c.errorFlags);
-        EXPECT_EQ(client.ReadAll(kDataSetCopyA, kDataSetLength), copyA);
+        EXPECT_EQ(client.ReadAll(kCopyA, kDataSetLength), copyA);
     }
 }
 
@@ -125,10 +128,10 @@ TEST(SimFlash, ProgramsFromStagingOnlyWithTheGuardAndWhenUnlocked) {
             const std::vector<uint8_t> data = Pattern(1024);
             ASSERT_TRUE(client.Write(kStaging, data));
 
-            const auto program = client.Program(kStaging, kDataSetCopyA, 256, c.guard);
+            const auto program = client.Program(kStaging, kCopyA, 256, c.guard);
             ASSERT_TRUE(program);
-            EXPECT_EQ(program->result, kDataSetCopyA + c.reached);
-            const auto flash = client.ReadAll(kDataSetCopyA, 1024);
+            EXPECT_EQ(program->result, kCopyA + c.reached);
+            const auto flash = client.ReadAll(kCopyA, 1024);
             ASSERT_TRUE(flash);
             EXPECT_EQ(*flash == data, c.programmed);
             EXPECT_EQ(AllErased(*flash), !c.programmed);

@@ -3,7 +3,6 @@
 #include <numeric>
 #include <string>
 
-#include "devsim/DataSetImage.h"
 #include "tests/devsim/SimExchange.h"
 
 namespace vorix::devsim {
@@ -13,6 +12,10 @@ using simtest::Client;
 using simtest::TestConfig;
 
 constexpr uint32_t kRam = 0x20000000;
+// The two stored DataSet copies.
+constexpr uint32_t kCopyA = 0x08020000;
+constexpr uint32_t kCopyB = 0x0807F800;
+constexpr uint32_t kDataSetLength = 2048;
 
 std::vector<uint8_t> Pattern(size_t count, uint8_t seed) {
     std::vector<uint8_t> bytes(count);
@@ -111,8 +114,8 @@ TEST(SimMemory, FlashStartsWithTheConfiguredDataSetCopies) {
             config.dataSet = c.start;
             SimDevice device(config);
             Client client(device);
-            const auto copyA = client.ReadAll(kDataSetCopyA, kDataSetLength);
-            const auto copyB = client.ReadAll(kDataSetCopyB, kDataSetLength);
+            const auto copyA = client.ReadAll(kCopyA, kDataSetLength);
+            const auto copyB = client.ReadAll(kCopyB, kDataSetLength);
             ASSERT_TRUE(copyA && copyB);
             EXPECT_EQ(Sealed(*copyA), c.validA);
             EXPECT_EQ(Sealed(*copyB), c.validB);
