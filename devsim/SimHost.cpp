@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -51,6 +53,12 @@ int OpenBoundSocket(uint32_t address, uint16_t port, std::string& error, const c
     return fd;
 }
 
+uint64_t SteadyNs() {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+}
+
 // Netmask of the interface whose subnet holds address (the longest match); 0 when none does.
 uint32_t NetmaskFor(uint32_t address) {
     uint32_t best = 0;
@@ -91,6 +99,9 @@ SimHost::SimHost(std::vector<SimDeviceConfig> devices, SimHostOptions options)
     devices_.reserve(devices.size());
     for (SimDeviceConfig& config : devices) {
         DeviceEntry entry;
+        entry.faults = std::make_unique<FaultSwitches>(options_.faultSeed + devices_.size());
+        entry.faults->Apply(options_.faults);
+        entry.faults->Apply(config.faults);
         entry.device = std::make_unique<SimDevice>(std::move(config));
         devices_.push_back(std::move(entry));
     }
@@ -144,7 +155,7 @@ bool SimHost::OpenDeviceSocket(DeviceEntry& entry, std::string& error) {
 void SimHost::Run() {
     epoll_event events[16];
     while (!stopRequested_.load()) {
-        const int count = epoll_wait(epollFd_, events, 16, -1);
+        const int count = epoll_wait(epollFd_, events, 16, delayed_.TimeoutMs(SteadyNs()));
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -162,6 +173,7 @@ void SimHost::Run() {
                 ServeDevice(devices_[tag]);
             }
         }
+        SendDueAnswers();
     }
 }
 
@@ -177,11 +189,26 @@ void SimHost::ServeDevice(DeviceEntry& entry) {
             }
             return;  // drained (or an error the next readiness will show again)
         }
+        if (entry.faults->LoseIncoming()) {
+            continue;
+        }
         const DeviceAnswer answer = entry.device->HandleDatagram(
             receiveBuffer_.data(), static_cast<size_t>(received), answerBuffer_);
         if (answer.length > 0) {
+            size_t length = answer.length;
+            if (answer.port == 0) {
+                // A reply (not a discovery answer) of the wrong length, when switched on; the
+                // padding is zeros.
+                const long wrong = static_cast<long>(length) + entry.faults->lengthDelta();
+                const size_t adjusted = static_cast<size_t>(
+                    std::clamp<long>(wrong, 1, static_cast<long>(SimDevice::kMaxAnswer)));
+                if (adjusted > length) {
+                    std::memset(answerBuffer_ + length, 0, adjusted - length);
+                }
+                length = adjusted;
+            }
             const uint16_t port = answer.port != 0 ? answer.port : ntohs(source.sin_port);
-            SendAnswer(entry.fd, answerBuffer_, answer.length, source.sin_addr.s_addr, port);
+            Dispatch(entry, length, source.sin_addr.s_addr, port);
         }
     }
 }
@@ -212,12 +239,39 @@ void SimHost::ServeDiscovery() {
             if ((requester & mask) != (entry.device->config().address & mask)) {
                 continue;
             }
+            if (entry.faults->LoseIncoming()) {
+                continue;
+            }
             const size_t length = entry.device->BuildDiscoveryAnswer(answerBuffer_);
             if (length > 0) {
-                SendAnswer(entry.fd, answerBuffer_, length, requester, answerPort);
+                Dispatch(entry, length, requester, answerPort);
             }
         }
     }
+}
+
+void SimHost::Dispatch(DeviceEntry& entry, size_t length, uint32_t address, uint16_t port) {
+    if (entry.faults->LoseOutgoing()) {
+        return;
+    }
+    const uint32_t delayMs = entry.faults->delayMs();
+    if (delayMs == 0) {
+        SendAnswer(entry.fd, answerBuffer_, length, address, port);
+        return;
+    }
+    DelayedSends::Pending pending;
+    pending.fd = entry.fd;
+    pending.address = address;
+    pending.port = port;
+    pending.bytes.assign(answerBuffer_, answerBuffer_ + length);
+    delayed_.Add(SteadyNs() + uint64_t{delayMs} * 1'000'000, std::move(pending));
+}
+
+void SimHost::SendDueAnswers() {
+    delayed_.SendDue(SteadyNs(), [](const DelayedSends::Pending& pending) {
+        SendAnswer(pending.fd, pending.bytes.data(), pending.bytes.size(), pending.address,
+                   pending.port);
+    });
 }
 
 bool SimHost::Start(std::string& error) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "devicelink/FirmwareConstants.h"
+#include "devsim/DelayedSends.h"
+#include "devsim/FaultSwitches.h"
 #include "devsim/SimDevice.h"
 
 namespace vorix::devsim {
@@ -17,6 +19,10 @@ struct SimHostOptions {
     // what receives directed broadcasts.
     uint32_t discoveryAddress = 0;
     uint16_t port = firmware::kDevicePort;
+    // Fault switches every device starts with (a device's own settings win), and the seed of
+    // the first device's loss draws (the N-th device uses faultSeed + N - 1).
+    FaultSettings faults;
+    uint64_t faultSeed = 1;
 };
 
 // Runs simulated devices in one process on one thread: every device owns a UDP socket bound to
@@ -44,10 +50,13 @@ class SimHost {
     size_t deviceCount() const { return devices_.size(); }
     // Counters may be read while the loop runs; anything else only while it is stopped.
     const SimDevice& device(size_t index) const { return *devices_[index].device; }
+    // Fault switches of a device; may be flipped from any thread while the loop runs.
+    FaultSwitches& faults(size_t index) { return *devices_[index].faults; }
 
   private:
     struct DeviceEntry {
         std::unique_ptr<SimDevice> device;
+        std::unique_ptr<FaultSwitches> faults;
         int fd = -1;
         // Subnet of the interface carrying the device address; a netmask of 0 answers every
         // discovery request (address not found on any interface).
@@ -57,6 +66,9 @@ class SimHost {
     bool OpenDeviceSocket(DeviceEntry& entry, std::string& error);
     void ServeDevice(DeviceEntry& entry);
     void ServeDiscovery();
+    // Sends an answer now or, with the delay switch on, when it is due.
+    void Dispatch(DeviceEntry& entry, size_t length, uint32_t address, uint16_t port);
+    void SendDueAnswers();
     void CloseAll();
 
     std::vector<DeviceEntry> devices_;
@@ -69,6 +81,7 @@ class SimHost {
     // A datagram may be up to 64 KiB; the devices themselves drop anything above their limit.
     std::vector<uint8_t> receiveBuffer_;
     uint8_t answerBuffer_[SimDevice::kMaxAnswer];
+    DelayedSends delayed_;
 };
 
 }  // namespace vorix::devsim
