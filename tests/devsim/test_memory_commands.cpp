@@ -3,6 +3,7 @@
 #include <numeric>
 #include <string>
 
+#include "devicelink/ConfigBlock.h"
 #include "tests/devsim/SimExchange.h"
 
 namespace vorix::devsim {
@@ -100,11 +101,15 @@ TEST(SimMemory, FlashStartsWithTheConfiguredDataSetCopies) {
         bool validB;
         uint32_t countA;  // write counters of the valid copies
         uint32_t countB;
+        uint16_t chosen;  // the copy the computer's choice takes: bit 0 A, bit 1 B
     };
     const Case cases[] = {
-        {DataSetStart::BothValid, true, true, 1, 1}, {DataSetStart::OnlyA, true, false, 1, 0},
-        {DataSetStart::OnlyB, false, true, 0, 1},    {DataSetStart::Erased, false, false, 0, 0},
-        {DataSetStart::ANewer, true, true, 2, 1},    {DataSetStart::BNewer, true, true, 1, 2},
+        {DataSetStart::BothValid, true, true, 1, 1, 3},
+        {DataSetStart::OnlyA, true, false, 1, 0, 1},
+        {DataSetStart::OnlyB, false, true, 0, 1, 2},
+        {DataSetStart::Erased, false, false, 0, 0, 0},
+        {DataSetStart::ANewer, true, true, 2, 1, 1},
+        {DataSetStart::BNewer, true, true, 1, 2, 2},
     };
     for (uint8_t kind : {1, 2}) {
         for (const Case& c : cases) {
@@ -119,6 +124,7 @@ TEST(SimMemory, FlashStartsWithTheConfiguredDataSetCopies) {
             ASSERT_TRUE(copyA && copyB);
             EXPECT_EQ(Sealed(*copyA), c.validA);
             EXPECT_EQ(Sealed(*copyB), c.validB);
+            EXPECT_EQ(ChooseConfigCopy(copyA->data(), copyB->data()) & 3, c.chosen);
             if (c.start == DataSetStart::Erased) {
                 EXPECT_EQ(*copyA, std::vector<uint8_t>(kDataSetLength, 0xFF));
                 EXPECT_EQ(*copyB, std::vector<uint8_t>(kDataSetLength, 0xFF));
