@@ -8,6 +8,7 @@
 #include <set>
 
 #include "devsim/DeviceSpec.h"
+#include "devsim/FaultSpec.h"
 #include "platform/NetInterfaces.h"
 
 namespace vorix::devsim {
@@ -33,6 +34,35 @@ bool IsOption(const std::string& argument, const std::string& option) {
     return argument == option ||
            (argument.size() > option.size() && argument.compare(0, option.size(), option) == 0 &&
             argument[option.size()] == '=');
+}
+
+// Host-wide fault options: the --device fault keys with two leading dashes.
+constexpr std::string_view kFaultOptions[] = {"--drop-in", "--drop-out", "--delay",
+                                              "--wrong-length"};
+
+// Takes a host-wide fault option at arguments[index]; false when it is none of them (handled
+// stays false) or its value is bad (error set).
+bool TakeFaultOption(const std::vector<std::string>& arguments, size_t& index,
+                     FaultSettings& faults, bool& handled, std::string& error) {
+    handled = false;
+    for (const std::string_view name : kFaultOptions) {
+        const std::string option(name);
+        if (!IsOption(arguments[index], option)) {
+            continue;
+        }
+        handled = true;
+        std::string value;
+        if (!TakeValue(arguments, index, option, value, error)) {
+            return false;
+        }
+        const auto expected = ApplyFaultPair(name.substr(2), value, faults);
+        if (expected && !expected->empty()) {
+            error = option + " needs " + *expected;
+            return false;
+        }
+        return true;
+    }
+    return true;
 }
 
 uint32_t LoopbackAddress(unsigned hostPart) {
@@ -79,6 +109,24 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
                 return false;
             }
             commandLine.host.discoveryAddress = *address;
+        } else if (IsOption(argument, "--fault-seed")) {
+            if (!TakeValue(arguments, i, "--fault-seed", value, error)) {
+                return false;
+            }
+            uint64_t seed = 0;
+            const auto [end, result] =
+                std::from_chars(value.data(), value.data() + value.size(), seed);
+            if (value.empty() || result != std::errc() || end != value.data() + value.size()) {
+                error = "--fault-seed needs a non-negative whole number";
+                return false;
+            }
+            commandLine.host.faultSeed = seed;
+        } else if (bool handled = false;
+                   !TakeFaultOption(arguments, i, commandLine.host.faults, handled, error) ||
+                   handled) {
+            if (!error.empty()) {
+                return false;
+            }
         } else {
             error = "unknown argument '" + argument + "'";
             return false;
@@ -163,6 +211,12 @@ std::string HelpText() {
            "                     address of the shared discovery socket (default\n"
            "                     0.0.0.0; only a socket on 0.0.0.0 receives directed\n"
            "                     broadcasts)\n"
+           "  --drop-in=P, --drop-out=P, --delay=MS, --wrong-length=N\n"
+           "                     fault switches for every device, as the --device keys of\n"
+           "                     the same names; a device's own keys win. Losses are drawn\n"
+           "                     from a random sequence per device:\n"
+           "  --fault-seed N     seed of the first device's sequence (default 1; device N\n"
+           "                     uses N - 1 more), so that a run can be repeated\n"
            "  --help, -h         show this text\n"
            "\n"
            "Devices without address= take the lowest free address from 127.0.0.2 on. Every\n"

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <optional>
 
+#include "devsim/FaultSpec.h"
 #include "platform/NetInterfaces.h"
 
 namespace vorix::devsim {
@@ -221,6 +222,36 @@ std::string ApplyPair(std::string_view key, std::string_view value, SimDeviceCon
         } else {
             return "short or long";
         }
+    } else if (key == "sd-card") {
+        config.sdCardFolder = std::string(value);
+    } else if (key == "fs-variant") {
+        if (value != "1" && value != "2") {
+            return "1 (548/36/32-byte records, 8.3 names) or 2 (552/48/64-byte records)";
+        }
+        config.fileSystemVariant = static_cast<uint8_t>(value[0] - '0');
+    } else if (key == "format-polls") {
+        const auto polls = ParseNumber(value, 60000);
+        if (!polls) {
+            return "a number of polls 0..60000";
+        }
+        config.sdFormatPolls = static_cast<uint16_t>(*polls);
+    } else if (key == "sd-size") {
+        const auto mib = ParseNumber(value, 32768);
+        if (!mib || *mib == 0) {
+            return "the card size in MiB, 1..32768";
+        }
+        config.sdCapacityMiB = static_cast<uint32_t>(*mib);
+    } else if (key == "dmx-input") {
+        const auto channels = ParseNumber(value, 1024);
+        if (!channels) {
+            return "a number of DMX input bytes 0..1024";
+        }
+        config.dmxInput.resize(*channels);
+        for (size_t i = 0; i < config.dmxInput.size(); ++i) {
+            config.dmxInput[i] = static_cast<uint8_t>(i);
+        }
+    } else if (auto faultExpected = ApplyFaultPair(key, value, config.faults)) {
+        return *faultExpected;
     } else {
         return "a known key (see --help)";
     }
@@ -297,7 +328,17 @@ std::string DeviceSpecHelp() {
            "    protection=L       flash read-out protection level 0..2 at start (default 1)\n"
            "    dip-state=S        state the DIP switches select, taken when the computer\n"
            "                       asks for it, closes or restarts the device (default: the\n"
-           "                       value of state=)\n";
+           "                       value of state=)\n"
+           "    sd-card=DIR        host folder holding the SD card (no commas); without it,\n"
+           "                       or while DIR does not exist, the card slot is empty and\n"
+           "                       every file command answers result 3\n"
+           "    fs-variant=V       file-system records: 2 (default; 552/48/64 bytes, names\n"
+           "                       up to 54 characters) or 1 (548/36/32 bytes, 8.3 names)\n"
+           "    format-polls=N     polls a card format answers \"still running\" (default 3)\n"
+           "    sd-size=MIB        card size free space is computed against (default 1024)\n"
+           "    dmx-input=N        N bytes (0..1024) on the DMX input line, byte i = i mod\n"
+           "                       256 (default 0: nothing connected)\n" +
+           FaultSpecHelp();
 }
 
 }  // namespace vorix::devsim
