@@ -43,7 +43,6 @@ constexpr uint32_t kRecordingPeriodMs = 240;
 constexpr uint64_t kMaxSleepMs = 10;
 constexpr uint32_t kMaxCatchUpTicks = 20;
 constexpr size_t kDatagramBuffer = 1600;
-constexpr uint8_t kEmptyPacketFragment = 31;
 
 uint64_t MonotonicMs() {
     timespec now{};
