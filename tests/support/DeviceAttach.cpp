@@ -1,0 +1,95 @@
+#include "support/DeviceAttach.h"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "devicelink/DeviceInfoCommand.h"
+#include "devicelink/DeviceTable.h"
+#include "devicelink/Transport.h"
+
+namespace vorix::testing {
+namespace {
+
+constexpr uint32_t kFirstPacketCounter = 1000;
+constexpr uint32_t kWorkerStopTimeoutMs = 3000;
+
+}  // namespace
+
+uint32_t LoopbackAddress(uint8_t lastByte) {
+    return htonl(0x7F000000u | lastByte);
+}
+
+int AttachSlot(int slotIndex, uint32_t address, uint32_t openOptions) {
+    InitDeviceLink();
+    ResetSlot(slotIndex);
+    DeviceSlot& slot = Devices().slots[slotIndex];
+    slot.packetCounter = kFirstPacketCounter;
+    if (!ConnectDeviceSocket(slotIndex, address)) {
+        return -1;
+    }
+    if (!StartTransportWorker(slotIndex)) {
+        slot.socket.Close();
+        return -1;
+    }
+    const int result = QueryDeviceInfo(slotIndex, openOptions);
+    slot.ipAddress.store(address, std::memory_order_relaxed);
+    slot.ready.store(1, std::memory_order_release);
+    slot.open.store(1, std::memory_order_release);
+    Devices().slotMap[slotIndex].store(slotIndex + 1, std::memory_order_release);
+    RebuildReverseMap();
+    return result;
+}
+
+void DetachSlot(int slotIndex) {
+    DeviceSlot& slot = Devices().slots[slotIndex];
+    StopTransportWorker(slotIndex, kWorkerStopTimeoutMs);
+    Devices().slotMap[slotIndex].store(kNoDevice, std::memory_order_release);
+    RebuildReverseMap();
+    slot.open.store(0, std::memory_order_release);
+    slot.ready.store(0, std::memory_order_release);
+    slot.socket.Close();
+}
+
+void AttachedDeviceTest::TearDown() {
+    for (int slotIndex : attached_) {
+        DetachSlot(slotIndex);
+    }
+    attached_.clear();
+    StopHost();
+}
+
+::testing::AssertionResult AttachedDeviceTest::StartHost(
+    std::vector<devsim::SimDeviceConfig> devices) {
+    StopHost();
+    host_ = std::make_unique<devsim::SimHost>(std::move(devices));
+    std::string error;
+    if (!host_->Start(error)) {
+        return ::testing::AssertionFailure() << "simulated host: " << error;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void AttachedDeviceTest::StopHost() {
+    if (host_) {
+        host_->Stop();
+    }
+}
+
+int AttachedDeviceTest::Attach(int slotIndex, uint32_t address, uint32_t openOptions) {
+    const int result = AttachSlot(slotIndex, address, openOptions);
+    if (result >= 0 &&
+        std::find(attached_.begin(), attached_.end(), slotIndex) == attached_.end()) {
+        attached_.push_back(slotIndex);
+    }
+    return result;
+}
+
+void AttachedDeviceTest::Detach(int slotIndex) {
+    DetachSlot(slotIndex);
+    attached_.erase(std::remove(attached_.begin(), attached_.end(), slotIndex), attached_.end());
+}
+
+}  // namespace vorix::testing
