@@ -5,7 +5,7 @@
 
 namespace {
 
-const bool restricted = [] {
+[[maybe_unused]] const bool restricted = [] {
     setenv("VORIXNET_DISCOVERY_INTERFACES", "127.0.0.1/8", 0);
     return true;
 }();
