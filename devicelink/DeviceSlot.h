@@ -171,6 +171,7 @@ struct DeviceSlot {
     uint16_t dmxOutputSize;
     uint8_t dmxChannel;
     uint8_t replyOption;
+    uint16_t samplerFlags;  // DataSet option flags: bit 0 no sampler output, bit 1 no recorder
     // 27.
     uint16_t fileSequence;
     std::atomic<uint32_t> lastReplyTime;

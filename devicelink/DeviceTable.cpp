@@ -122,6 +122,7 @@ void ZeroSlot(DeviceSlot& slot) {
     slot.dmxAuxSize = slot.dmxOutputSize = 0;
     slot.dmxChannel = 0;
     slot.replyOption = 0;
+    slot.samplerFlags = 0;
     slot.fileSequence = 0;
     slot.lastReplyTime.store(0, std::memory_order_relaxed);
     slot.outputMode.store(0, std::memory_order_relaxed);
