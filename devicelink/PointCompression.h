@@ -29,7 +29,7 @@ struct CompressionTarget {
 
 // Form request of CompressPoints.
 enum CompressionRequest : int {
-    kCompressDeltaOrFull = 0,  // delta form, full form when the delta form is no smaller
+    kCompressDeltaOrFull = 0,  // delta form, unless the whole frame is smaller in full form
     kCompressFullOnly = 1,
     kCompressDeltaFirst = 2,  // same as kCompressDeltaOrFull; any other value too
 };
