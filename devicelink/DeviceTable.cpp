@@ -92,6 +92,9 @@ void ZeroSlot(DeviceSlot& slot) {
     slot.replyLength = 0;
     slot.requestClass = 0;
     slot.streamMode.store(0, std::memory_order_relaxed);
+    slot.samplePacingSelector.store(0, std::memory_order_relaxed);
+    slot.sampleCatchUp.store(0, std::memory_order_relaxed);
+    slot.sampleTick = 0;
     slot.dmxOutputChanged.store(0, std::memory_order_relaxed);
     slot.dmxInputLength = 0;
     slot.lastDmxOutputTime = 0;
