@@ -50,6 +50,8 @@ class SimHost {
     size_t deviceCount() const { return devices_.size(); }
     // Counters may be read while the loop runs; anything else only while it is stopped.
     const SimDevice& device(size_t index) const { return *devices_[index].device; }
+    // Only while the loop is stopped (Stop joins it): the device's state without a race.
+    SimDevice& stoppedDevice(size_t index) { return *devices_[index].device; }
     // Fault switches of a device; may be flipped from any thread while the loop runs.
     FaultSwitches& faults(size_t index) { return *devices_[index].faults; }
 
