@@ -101,7 +101,8 @@ TEST(SimDmx, AttachesTheInputWhenTheReplyOptionAsks) {
     for (size_t i = 0; i < input.size(); ++i) {
         input[i] = static_cast<uint8_t>(i * 3);
     }
-    const std::vector<uint8_t> idle(512, 0);
+    const std::vector<uint8_t> idle(512, 0);  // what an unconnected input line reads
+    const std::vector<uint8_t> output(wire::kDmxOutputValues, 0x11);
     enum class Packet { KeepAlive, DmxOutput, EmptyStream };
     struct Case {
         const char* what;
@@ -139,7 +140,7 @@ TEST(SimDmx, AttachesTheInputWhenTheReplyOptionAsks) {
                 break;
             case Packet::DmxOutput:
                 packet.resize(wire::kDmxOutputPacketLength);
-                wire::BuildDmxOutputPacket(packet.data(), c.option, kDmxOutputArea, idle.data());
+                wire::BuildDmxOutputPacket(packet.data(), c.option, kDmxOutputArea, output.data());
                 break;
             case Packet::EmptyStream:
                 packet.resize(wire::kStreamHeaderLength);
