@@ -105,8 +105,8 @@ INSTANTIATE_TEST_SUITE_P(KindsModesAndLoss, FrameStreaming,
                                            Case{"Kind2Buffered", 2, 2018100100, 0.0},
                                            Case{"Kind1BufferedLossy", 1, 2018100100, 0.1},
                                            Case{"Kind2PlainLossy", 2, 2013011200, 0.1}),
-                         [](const ::testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Case>& test) {
+                             return std::string(test.param.name);
                          });
 
 }  // namespace
