@@ -155,11 +155,12 @@ class CommandsSdCardScripted : public AttachedDeviceTest {
 
 // The fixed 32 payload bytes of a file reply and the returned data.
 Bytes FileReplyPayload(uint8_t result, uint32_t value4, const Bytes& data) {
-    Bytes payload(32, 0);
+    // Sized once and copied into: GCC 12 misreads vector::insert here at -O2 (-Warray-bounds).
+    Bytes payload(32 + data.size(), 0);
     payload[2] = result;
     PutU32(payload.data() + 4, value4);
     PutU16(payload.data() + 8, static_cast<uint16_t>(data.size()));
-    payload.insert(payload.end(), data.begin(), data.end());
+    std::copy(data.begin(), data.end(), payload.begin() + 32);
     return payload;
 }
 
