@@ -184,7 +184,10 @@ TEST_F(CommandsMemoryScripted, WriteRequestCarriesTheDataAndNeedsABareHeader) {
                             0xDE, 0xAD, 0xBE, 0xEF, 0x01};                   // data
     EXPECT_EQ(Bytes(requests[0].begin() + 12, requests[0].end()), expected);
 
-    writeExtra_ = true;  // a reply with a payload is not the bare header a write expects
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        writeExtra_ = true;  // a reply with a payload is not the bare header a write expects
+    }
     EXPECT_EQ(WriteMemory(kSlot, kRam, data.data(), data.size()), kCommandFailed);
     EXPECT_EQ(WriteMemoryVerified(kSlot, kRam, data.data(), data.size()), kCommandFailed);
 }

@@ -210,15 +210,17 @@ TEST_F(CommandsSdCardScripted, StillRunningUntilThePollsAreUsedUp) {
 }
 
 TEST_F(CommandsSdCardScripted, ReadRequestsAndReplyLengthRules) {
-    Bytes reply;
-    device_.SetScript([&reply](const Bytes&) { return reply; });
+    // Each reply is installed with the script, so the device thread sees it in order.
+    const auto answer = [this](Bytes reply) {
+        device_.SetScript([reply](const Bytes&) { return reply; });
+    };
     Bytes record(552, 0xAB);
     Bytes read(512, 0);
     uint32_t count = 0;
 
     Bytes data(552, 0x11);
     data.insert(data.end(), 10, 0x22);
-    reply = FileReplyPayload(0, 10, data);
+    answer(FileReplyPayload(0, 10, data));
     ASSERT_EQ(SD_Read(kSlot, 2, record.data(), read.data(), 512, count), kFileSuccess);
     EXPECT_EQ(count, 10u);
     EXPECT_EQ(record, Bytes(552, 0x11));
@@ -236,19 +238,20 @@ TEST_F(CommandsSdCardScripted, ReadRequestsAndReplyLengthRules) {
     EXPECT_EQ(GetU16(requests[1].data() + 34), 300);
 
     // The count and the returned length disagree; more than asked; a length beyond the reply.
-    reply = FileReplyPayload(0, 11, data);
+    answer(FileReplyPayload(0, 11, data));
     EXPECT_EQ(SD_Read(kSlot, 2, record.data(), read.data(), 512, count), kFileNoReply);
-    reply = FileReplyPayload(0, 10, data);
+    answer(FileReplyPayload(0, 10, data));
     EXPECT_EQ(SD_Read(kSlot, 2, record.data(), read.data(), 9, count), kFileNoReply);
-    reply = FileReplyPayload(0, 0, Bytes(552, 0));
-    PutU16(reply.data() + 8, 600);
+    Bytes overlong = FileReplyPayload(0, 0, Bytes(552, 0));
+    PutU16(overlong.data() + 8, 600);
+    answer(overlong);
     EXPECT_EQ(SD_Open(kSlot, 2, record.data(), "A", kSdOpenRead), kFileNoReply);
     // A record of the other variant's size.
-    reply = FileReplyPayload(0, 0, Bytes(548, 0));
+    answer(FileReplyPayload(0, 0, Bytes(548, 0)));
     EXPECT_EQ(SD_Open(kSlot, 2, record.data(), "A", kSdOpenRead), kFileNoReply);
     EXPECT_EQ(SD_Open(kSlot, 1, record.data(), "A", kSdOpenRead), kFileSuccess);
     // A device error wins over the length rule.
-    reply = FileReplyPayload(9, 0, {});
+    answer(FileReplyPayload(9, 0, {}));
     EXPECT_EQ(SD_Close(kSlot, 2, nullptr), 9);
     EXPECT_EQ(SD_Delete(kSlot, "NAME-LONGER-THAN-THIRTY-ONE-BYTES"), kFileNoReply);
 }
