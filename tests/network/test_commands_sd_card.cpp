@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -218,8 +219,8 @@ TEST_F(CommandsSdCardScripted, ReadRequestsAndReplyLengthRules) {
     Bytes read(512, 0);
     uint32_t count = 0;
 
-    Bytes data(552, 0x11);
-    data.insert(data.end(), 10, 0x22);
+    Bytes data(552 + 10, 0x11);  // the record, then 10 bytes read
+    std::fill(data.begin() + 552, data.end(), 0x22);
     answer(FileReplyPayload(0, 10, data));
     ASSERT_EQ(SD_Read(kSlot, 2, record.data(), read.data(), 512, count), kFileSuccess);
     EXPECT_EQ(count, 10u);
