@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "devicelink/CommandResults.h"
 #include "devicelink/NetTrace.h"
@@ -14,15 +15,23 @@ int SetDmxOutput(DeviceHandle handle, const uint8_t* values, size_t length) {
         return kDmxUnchanged;
     }
     const size_t count = std::min(length, kDmxOutputSize);
-    const bool changed = std::memcmp(slot->dmxOutput, values, count) != 0;
+    bool changed = false;
+    {
+        // The worker copies the values into its packet under the same mutex, so a packet never
+        // carries half of an update.
+        std::lock_guard<std::mutex> guard(slot->frameMutex);
+        changed = std::memcmp(slot->dmxOutput, values, count) != 0;
+        if (changed) {
+            std::memcpy(slot->dmxOutput, values, count);
+        }
+    }
     if (changed) {
-        std::memcpy(slot->dmxOutput, values, count);
         slot->dmxOutputChanged.store(1, std::memory_order_release);
         slot->dmxEvent.Set();
     }
     const int result = changed ? kDmxChanged : kDmxUnchanged;
-    TraceRecord(kTraceDmxOutput, static_cast<uint32_t>(handle), static_cast<uint32_t>(count),
-                static_cast<uint32_t>(result), 0, 0, values, static_cast<uint32_t>(count));
+    TraceRecord(kTraceDmxOutput, static_cast<uint32_t>(handle), 0, 0, 0,
+                static_cast<uint32_t>(result), values, static_cast<uint32_t>(count));
     return result;
 }
 
