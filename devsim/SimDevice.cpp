@@ -155,6 +155,7 @@ size_t SimDevice::ExecuteRequest(const wire::CommonHeader& header, const uint8_t
 size_t SimDevice::AnswerKeepAlive(const ReplyHeader& replyHeader, const uint8_t* request,
                                   size_t length, uint8_t* out) {
     if (length == wire::kCommonHeaderLength) {
+        keepAlives_.fetch_add(1, std::memory_order_relaxed);
         wire::CommonHeader header;
         wire::ParseCommonHeader(request, length, header);
         return AnswerWithDmxInput(header.replyOption(), replyHeader, out);
@@ -297,6 +298,12 @@ SimDeviceCounters SimDevice::counters() const {
     snapshot.ignored = ignored_.load(std::memory_order_relaxed);
     snapshot.unknownCommands = unknownCommands_.load(std::memory_order_relaxed);
     snapshot.silent = silent_.load(std::memory_order_relaxed);
+    snapshot.keepAlives = keepAlives_.load(std::memory_order_relaxed);
+    snapshot.emptyStreamPackets = emptyStreamPackets_.load(std::memory_order_relaxed);
+    snapshot.streamFragments = streamFragments_.load(std::memory_order_relaxed);
+    snapshot.completeBuffers = completeBuffers_.load(std::memory_order_relaxed);
+    snapshot.dmxOutputWrites = dmxOutputWrites_.load(std::memory_order_relaxed);
+    snapshot.sampleBlocks = sampleBlocks_.load(std::memory_order_relaxed);
     return snapshot;
 }
 

@@ -29,6 +29,13 @@ struct SimDeviceCounters {
     uint64_t ignored = 0;           // too short, too long or not unprotectable
     uint64_t unknownCommands = 0;   // unprotected fine but not a command this firmware knows
     uint64_t silent = 0;            // requests that did not ask for a reply
+    // What the computer streamed, by kind (taken packets only; drops are not counted).
+    uint64_t keepAlives = 0;          // command 0 without payload
+    uint64_t emptyStreamPackets = 0;  // command 26, fragment index 31
+    uint64_t streamFragments = 0;     // command 26 carrying point data
+    uint64_t completeBuffers = 0;     // stream buffers whose fragments all arrived
+    uint64_t dmxOutputWrites = 0;     // DMX output values taken
+    uint64_t sampleBlocks = 0;        // sample blocks taken
 };
 
 // Where an answer goes: back to the sender's port, or (discovery) to the port the request names.
@@ -134,6 +141,12 @@ class SimDevice {
     std::atomic<uint64_t> ignored_{0};
     std::atomic<uint64_t> unknownCommands_{0};
     std::atomic<uint64_t> silent_{0};
+    std::atomic<uint64_t> keepAlives_{0};
+    std::atomic<uint64_t> emptyStreamPackets_{0};
+    std::atomic<uint64_t> streamFragments_{0};
+    std::atomic<uint64_t> completeBuffers_{0};
+    std::atomic<uint64_t> dmxOutputWrites_{0};
+    std::atomic<uint64_t> sampleBlocks_{0};
 };
 
 }  // namespace vorix::devsim

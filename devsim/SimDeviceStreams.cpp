@@ -16,6 +16,8 @@ size_t SimDevice::AnswerStream(const wire::CommonHeader& header, const uint8_t* 
         ignored_.fetch_add(1, std::memory_order_relaxed);
         return 0;
     }
+    (packet.empty ? emptyStreamPackets_ : streamFragments_).fetch_add(1, std::memory_order_relaxed);
+    completeBuffers_.store(stream_.counters().completeBuffers, std::memory_order_relaxed);
     // Made after the packet is taken: a buffer this fragment completed may already play.
     ReplyHeader replyHeader = MakeReplyHeader(header.counter);
     const bool attach = dmx_.Attaches(header.replyOption());
@@ -27,7 +29,9 @@ size_t SimDevice::AnswerStream(const wire::CommonHeader& header, const uint8_t* 
 }
 
 size_t SimDevice::TakeSampleBlock(const uint8_t* request, size_t length) {
-    if (!samples_.Receive(request, length)) {
+    if (samples_.Receive(request, length)) {
+        sampleBlocks_.fetch_add(1, std::memory_order_relaxed);
+    } else {
         ignored_.fetch_add(1, std::memory_order_relaxed);
     }
     return 0;  // sample blocks are never answered
@@ -41,7 +45,9 @@ size_t SimDevice::AnswerDmxOutput(const wire::CommonHeader& header, const ReplyH
         memoryCommands_.AnswerWrite(replyHeader, headerLength_, request, length, out) == 0) {
         return 0;
     }
-    dmx_.TakeMemoryWrite(write);
+    if (dmx_.TakeMemoryWrite(write)) {
+        dmxOutputWrites_.fetch_add(1, std::memory_order_relaxed);
+    }
     return AnswerWithDmxInput(header.replyOption(), replyHeader, out);
 }
 
