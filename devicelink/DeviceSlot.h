@@ -178,6 +178,9 @@ struct DeviceSlot {
     std::atomic<uint8_t> outputMode;
     std::atomic<uint8_t> recordingFlag;
     Thread worker;
+    // Raised by every worker start: a worker abandoned by a close that outlives its time-out ends
+    // as soon as it sees a newer generation instead of sharing the slot with its successor.
+    std::atomic<uint32_t> workerGeneration;
     // 28.
     uint8_t dataSet[kDataSetSize];
     uint32_t dataSetAddress;  // flash address of the copy in use, 0 = none

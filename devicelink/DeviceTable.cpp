@@ -5,9 +5,12 @@
 #include <ctime>
 #include <random>
 
+#include "devicelink/DeviceDetails.h"
+#include "devicelink/Discovery.h"
 #include "devicelink/DiscoverySettings.h"
 #include "devicelink/FirmwareConstants.h"
 #include "devicelink/NetTrace.h"
+#include "devicelink/ReconnectWatchdog.h"
 #include "platform/Clock.h"
 
 namespace vorix {
@@ -166,6 +169,7 @@ int InitDeviceLink() {
     // Timer resolution and the socket library need no set-up here: timerfd and POSIX sockets
     // are ready to use.
     table.watchdogRunning.store(1, std::memory_order_relaxed);
+    StartReconnectWatchdog();
     table.globalMasterLevel = 1.0;
     for (int i = 0; i < kSlotCount; ++i) {
         table.slotMap[i].store(kNoDevice, std::memory_order_relaxed);
@@ -175,6 +179,7 @@ int InitDeviceLink() {
     RebuildReverseMap();
     ReadNetDebugSettings();
     ReadDiscoverySettings();
+    SetDetailReader(ReadDetailsByOpening);
     TraceRecord(1, 0, 0, 0, 0, 0, nullptr, 0);
     return 0;
 }

@@ -22,7 +22,9 @@ struct DeviceTable {
     std::atomic<int32_t> slotMap[kSlotCount];
     // Per slot: 0 free, h open under h, -h parked under h. Only RebuildReverseMap writes it.
     std::atomic<int32_t> reverseSlotMap[kSlotCount];
-    std::timed_mutex lock;  // guards the maps and the choice of a slot
+    // Guards the maps and the choice of a slot. Recursive: discovery holds it while it opens
+    // and closes devices to read their details, and those take it again.
+    std::recursive_timed_mutex lock;
     // Device selector item index -> DeviceHandle.
     std::atomic<int32_t> selector[kSlotCount];
     bool initialised = false;

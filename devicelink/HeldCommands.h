@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "devicelink/ControlRecord.h"
 #include "devicelink/FilePackets.h"
 
 namespace vorix::held {
@@ -15,6 +16,7 @@ int ReadMemoryTwice(int slotIndex, uint32_t address, uint8_t* destination, size_
                     int repeats);
 int WriteMemory(int slotIndex, uint32_t address, const uint8_t* source, size_t length);
 int WriteMemoryVerified(int slotIndex, uint32_t address, const uint8_t* source, size_t length);
+int SendControl(int slotIndex, const ControlRecord& record);
 int FlashStatus(int slotIndex, uint32_t& status, uint32_t selector);
 
 // One file-system exchange with its polls. request holds the 52-byte block and dataLength bytes

@@ -49,6 +49,7 @@ bool ConnectDeviceSocket(int slotIndex, uint32_t address, uint16_t port) {
 
 bool StartTransportWorker(int slotIndex) {
     DeviceSlot& slot = Devices().slots[slotIndex];
+    slot.workerGeneration.fetch_add(1, std::memory_order_acq_rel);
     slot.workerStopRequest.store(0, std::memory_order_release);
     slot.workerWakeEvent.Reset();
     return slot.worker.Start([slotIndex] { TransportWorker(slotIndex); },

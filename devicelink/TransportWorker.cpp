@@ -59,7 +59,10 @@ struct Fragment {
 
 class Worker {
   public:
-    explicit Worker(int slotIndex) : index_(slotIndex), slot_(Devices().slots[slotIndex]) {}
+    explicit Worker(int slotIndex)
+        : index_(slotIndex),
+          slot_(Devices().slots[slotIndex]),
+          generation_(slot_.workerGeneration.load(std::memory_order_acquire)) {}
 
     void Run();
 
@@ -108,6 +111,7 @@ class Worker {
 
     const int index_;
     DeviceSlot& slot_;
+    const uint32_t generation_;
     int epoll_ = -1;
     int timer_ = -1;
 
@@ -190,7 +194,10 @@ void Worker::TearDown() {
     if (epoll_ >= 0) {
         close(epoll_);
     }
-    slot_.workerStopRequest.store(0, std::memory_order_release);
+    // An abandoned worker leaves the stop request to its successor.
+    if (slot_.workerGeneration.load(std::memory_order_acquire) == generation_) {
+        slot_.workerStopRequest.store(0, std::memory_order_release);
+    }
 }
 
 bool Worker::NeedsEveryTick() const {
@@ -251,7 +258,8 @@ void Worker::Run() {
         return;
     }
     epoll_event ready[8];
-    while (slot_.workerStopRequest.load(std::memory_order_acquire) == 0) {
+    while (slot_.workerStopRequest.load(std::memory_order_acquire) == 0 &&
+           slot_.workerGeneration.load(std::memory_order_acquire) == generation_) {
         ArmTimer(NextWakeMs(MonotonicMs()));
         const int count = epoll_wait(epoll_, ready, 8, -1);
         if (count < 0) {

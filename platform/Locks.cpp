@@ -12,7 +12,10 @@
 
 namespace vorix {
 
-bool WaitLock(std::timed_mutex& lock, uint32_t timeoutMs) {
+namespace {
+
+template <typename Lock>
+bool WaitTimedLock(Lock& lock, uint32_t timeoutMs) {
     if (timeoutMs == kInfiniteWait) {
         lock.lock();
         return true;
@@ -34,7 +37,19 @@ bool WaitLock(std::timed_mutex& lock, uint32_t timeoutMs) {
 #endif
 }
 
+}  // namespace
+
+bool WaitLock(std::timed_mutex& lock, uint32_t timeoutMs) {
+    return WaitTimedLock(lock, timeoutMs);
+}
+bool WaitLock(std::recursive_timed_mutex& lock, uint32_t timeoutMs) {
+    return WaitTimedLock(lock, timeoutMs);
+}
+
 void ReleaseLock(std::timed_mutex& lock) {
+    lock.unlock();
+}
+void ReleaseLock(std::recursive_timed_mutex& lock) {
     lock.unlock();
 }
 
