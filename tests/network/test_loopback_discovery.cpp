@@ -47,7 +47,10 @@ TEST_F(LoopbackDiscovery, ThreeDevicesAreFoundSortedFilteredAndDetailed) {
     EXPECT_EQ(Address(records[2]), "127.0.0.2");
     EXPECT_EQ(records[0].hardwareId, 4);
     EXPECT_STREQ(records[0].name, "Stage-Right");
-    EXPECT_EQ(records[1].hardwareId, -1);  // short answer, nobody to open it yet
+    // The short answer carries no details: the device was opened briefly to read them.
+    EXPECT_EQ(records[1].hardwareId, 1);
+    EXPECT_STREQ(records[1].name, "Bar");
+    EXPECT_EQ(SlotOfDevice(1), kNoDevice);  // and closed again
     EXPECT_EQ(records[2].key, 0x30u ^ firmware::kDeviceKeyConstant);
     EXPECT_EQ(records[2].available, 1u);
 
