@@ -1,0 +1,13 @@
+#pragma once
+// Exit statuses of vorixctl. Scripts branch on them, so they never change meaning; --help
+// lists them.
+namespace vorix::ctl {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;         // the device refused or a step of the command failed
+inline constexpr int kExitUsage = 2;          // bad command line
+inline constexpr int kExitUnknownDevice = 3;  // DEVICE matches no discovered device, or several
+inline constexpr int kExitBusy = 4;           // another controller holds the device (see --force)
+inline constexpr int kExitNoAnswer = 5;       // the device did not answer or could not be opened
+
+}  // namespace vorix::ctl
