@@ -1,115 +1,79 @@
 // vorixctl: a command-line companion on top of the device link, for scripts and headless
-// checks. It holds no device logic of its own.
+// checks. It holds no device logic of its own: it parses, dispatches and prints.
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "devicelink/DeviceTable.h"
-#include "devicelink/Discovery.h"
-#include "devicelink/FirmwareConstants.h"
-#include "platform/NetInterfaces.h"
+#include "vorixctl/Commands.h"
+#include "vorixctl/ExitCodes.h"
+#include "vorixctl/Help.h"
+#include "vorixctl/StopSignal.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: vorixctl COMMAND [OPTIONS]\n"
-    "\n"
-    "Commands:\n"
-    "  list [--json] [--all]   discover the interfaces on the networks discovery may use and\n"
-    "                          print position, identity, address, availability, firmware date,\n"
-    "                          hardware id and name; --all also lists busy devices and devices\n"
-    "                          in states the program does not use\n"
-    "  --help                  this text\n"
-    "\n"
-    "Discovery uses every non-loopback IPv4 interface unless the key Discovery_Interfaces in\n"
-    "section [Global] of VorixNET.ini, or the environment variable\n"
-    "VORIXNET_DISCOVERY_INTERFACES, names address/prefix pairs, e.g. 127.0.0.1/8.\n";
+using vorix::ctl::CommandArgs;
 
-std::string IdentityText(const vorix::DeviceInfo& record) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%08X:%08X:%08X",
-                  record.maskedIdentity[0] ^ vorix::firmware::kIdentityMask,
-                  record.maskedIdentity[1] ^ vorix::firmware::kIdentityMask,
-                  record.maskedIdentity[2] ^ vorix::firmware::kIdentityMask);
-    return text;
-}
+struct CommandEntry {
+    std::string_view name;
+    int (*run)(const CommandArgs&);
+};
 
-std::string NameText(const vorix::DeviceInfo& record) {
-    return std::string(record.name, strnlen(record.name, sizeof record.name));
-}
+constexpr CommandEntry kCommands[] = {
+    {"list", vorix::ctl::RunList},
+    {"info", vorix::ctl::RunInfo},
+    {"blank", vorix::ctl::RunBlank},
+    {"point", vorix::ctl::RunPoint},
+    {"mode", vorix::ctl::RunMode},
+    {"dmx", vorix::ctl::RunDmx},
+    {"test-pattern", vorix::ctl::RunTestPattern},
+    {"monitor", vorix::ctl::RunMonitor},
+};
 
-std::string JsonEscaped(const std::string& text) {
-    std::string out;
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += static_cast<char>(c);
+bool AsksForHelp(const CommandArgs& arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h") {
+            return true;
         }
     }
-    return out;
-}
-
-int ListCommand(const std::vector<std::string>& options) {
-    bool json = false;
-    uint32_t flags = vorix::list_flags::kStartup;
-    for (const std::string& option : options) {
-        if (option == "--json") {
-            json = true;
-        } else if (option == "--all") {
-            flags |= vorix::list_flags::kAll;
-        } else {
-            std::fprintf(stderr, "vorixctl list: unknown option '%s'\n", option.c_str());
-            return 2;
-        }
-    }
-    vorix::DeviceInfo records[vorix::kMaxFoundDevices];
-    const int count = vorix::ListDevices(records, vorix::kMaxFoundDevices, nullptr, 0, flags);
-    if (json) {
-        std::printf("[");
-        for (int i = 0; i < count; ++i) {
-            const vorix::DeviceInfo& r = records[i];
-            std::printf(
-                "%s\n  {\"position\": %d, \"identity\": \"%s\", \"address\": \"%s\", "
-                "\"available\": %s, \"firmware\": %u, \"hardware_id\": %d, \"name\": \"%s\"}",
-                i == 0 ? "" : ",", i, IdentityText(r).c_str(), vorix::FormatIpv4(r.address).c_str(),
-                r.available ? "true" : "false", r.versionWords[0], r.hardwareId,
-                JsonEscaped(NameText(r)).c_str());
-        }
-        std::printf("%s]\n", count ? "\n" : "");
-        return 0;
-    }
-    std::printf("Found %i device(s).\n", count);
-    for (int i = 0; i < count; ++i) {
-        const vorix::DeviceInfo& r = records[i];
-        std::printf("%2d  %s  %-15s  %-9s  firmware %u  Hardware-ID: %i  %s\n", i,
-                    IdentityText(r).c_str(), vorix::FormatIpv4(r.address).c_str(),
-                    r.available ? "available" : "busy", r.versionWords[0], r.hardwareId,
-                    NameText(r).c_str());
-    }
-    return 0;
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (arguments.empty() || arguments[0] == "--help" || arguments[0] == "-h") {
-        std::fputs(kUsage, arguments.empty() ? stderr : stdout);
-        return arguments.empty() ? 2 : 0;
+    CommandArgs arguments(argv + 1, argv + argc);
+    if (arguments.empty()) {
+        std::fputs(vorix::ctl::OverallHelp().c_str(), stderr);
+        return vorix::ctl::kExitUsage;
     }
     const std::string command = arguments[0];
     arguments.erase(arguments.begin());
-    vorix::InitDeviceLink();
-    if (command == "list") {
-        return ListCommand(arguments);
+    if (command == "--help" || command == "-h" || command == "help") {
+        const std::string text =
+            arguments.empty() ? vorix::ctl::OverallHelp() : vorix::ctl::CommandHelp(arguments[0]);
+        if (text.empty()) {
+            std::fprintf(stderr, "vorixctl: unknown command '%s'\n", arguments[0].c_str());
+            return vorix::ctl::kExitUsage;
+        }
+        std::fputs(text.c_str(), stdout);
+        return vorix::ctl::kExitOk;
+    }
+    for (const CommandEntry& entry : kCommands) {
+        if (entry.name != command) {
+            continue;
+        }
+        if (AsksForHelp(arguments)) {
+            std::fputs(vorix::ctl::CommandHelp(command).c_str(), stdout);
+            return vorix::ctl::kExitOk;
+        }
+        // Before any device is opened: a stop signal from here on only raises the flag that
+        // the commands' loops answer by blanking and closing.
+        vorix::ctl::InstallStopHandler();
+        vorix::InitDeviceLink();
+        return entry.run(arguments);
     }
     std::fprintf(stderr, "vorixctl: unknown command '%s' (see vorixctl --help)\n", command.c_str());
-    return 2;
+    return vorix::ctl::kExitUsage;
 }

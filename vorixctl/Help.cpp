@@ -1,0 +1,117 @@
+#include "vorixctl/Help.h"
+
+#include "vorixctl/ModeNames.h"
+
+namespace vorix::ctl {
+namespace {
+
+constexpr const char* kDeviceText =
+    "DEVICE is a position as `vorixctl list` prints it (busy devices count too), an identity\n"
+    "as listed (W1:W2:W3, any letter case) or a device name (exact; a name several devices\n"
+    "carry is refused).\n";
+
+constexpr const char* kExitText =
+    "Exit status: 0 done; 1 the device refused or a step failed; 2 bad command line;\n"
+    "3 unknown (or ambiguous) device; 4 device busy (another controller holds it, see\n"
+    "--force); 5 the device did not answer or could not be opened.\n";
+
+constexpr const char* kDiscoveryText =
+    "Discovery uses every non-loopback IPv4 interface unless the key Discovery_Interfaces in\n"
+    "section [Global] of VorixNET.ini, or the environment variable\n"
+    "VORIXNET_DISCOVERY_INTERFACES, names address/prefix pairs, e.g. 127.0.0.1/8.\n";
+
+std::string ModeList() {
+    std::string text;
+    for (const ModeChoice& mode : ModeChoices()) {
+        std::string line = "  " + std::string(mode.name);
+        line.resize(20, ' ');
+        text += line + mode.description + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string OverallHelp() {
+    return std::string(
+               "Usage: vorixctl COMMAND [ARGUMENTS] [OPTIONS]\n"
+               "       vorixctl COMMAND --help\n"
+               "\n"
+               "Commands:\n"
+               "  list [--json] [--all]           discovered devices: position, identity, "
+               "address,\n"
+               "                                  state, firmware date, HardwareId, name\n"
+               "  info DEVICE [--json]            open the device and show what it reports\n"
+               "  blank DEVICE                    dark centred output\n"
+               "  point DEVICE X Y R G B          hold one point until Ctrl-C or --seconds N\n"
+               "  mode DEVICE MODE                switch the device's operating state\n"
+               "  dmx DEVICE CHANNEL=VALUE...     set DMX output channels\n"
+               "  test-pattern DEVICE...          stream a centred test circle until Ctrl-C or\n"
+               "                                  --seconds N\n"
+               "  monitor [--seconds N]           open every device, print link statistics "
+               "each second\n"
+               "\n"
+               "Commands that open a device accept --force: open it even while it is busy.\n"
+               "Output is blanked when a command ends, also on Ctrl-C or SIGTERM.\n"
+               "\n") +
+           kDeviceText + "\n" + kDiscoveryText + "\n" + kExitText;
+}
+
+std::string CommandHelp(std::string_view command) {
+    std::string text;
+    if (command == "list") {
+        text =
+            "Usage: vorixctl list [--json] [--all]\n"
+            "Discovers the devices and prints position, identity, address, state, availability,\n"
+            "firmware date, HardwareId and name. Without --all busy devices and devices in\n"
+            "states the program does not use (sampler, expert) are left out; positions stay\n"
+            "those of the full list. --json prints a JSON array instead.\n";
+    } else if (command == "info") {
+        text =
+            "Usage: vorixctl info DEVICE [--json] [--force]\n"
+            "Opens the device and prints what its information exchange gave: identity,\n"
+            "address, firmware kind and dates, state, hardware kind, HardwareId, colour\n"
+            "channels, CPU temperature and name. Does not light the output.\n";
+    } else if (command == "blank") {
+        text =
+            "Usage: vorixctl blank DEVICE [--force]\n"
+            "Sends dark centred output and waits until the device took it.\n";
+    } else if (command == "point") {
+        text =
+            "Usage: vorixctl point DEVICE X Y R G B [--seconds N] [--force]\n"
+            "Holds one point until Ctrl-C, SIGTERM or N seconds (fractions allowed), then\n"
+            "blanks. Values 0..65535; X and Y 32768 is the centre.\n";
+    } else if (command == "mode") {
+        text =
+            "Usage: vorixctl mode DEVICE MODE [--force]\n"
+            "Switches the device's operating state and prints the state it reports. The\n"
+            "device keeps that state after vorixctl ends (it is not handed back to its DIP\n"
+            "switches). This program cannot open a device in expert mode again; its DIP\n"
+            "switches or a restart bring it back. MODE is one of:\n" +
+            ModeList();
+    } else if (command == "dmx") {
+        text =
+            "Usage: vorixctl dmx DEVICE CHANNEL=VALUE... [--force]\n"
+            "Sets the device's DMX output: channels 1..512, values 0..255; channels not named\n"
+            "are 0. Holds the values about one second so that they reach the device.\n";
+    } else if (command == "test-pattern") {
+        text =
+            "Usage: vorixctl test-pattern DEVICE... [--seconds N] [--force]\n"
+            "Streams a small centred circle running through the colour wheel to every named\n"
+            "device until Ctrl-C, SIGTERM or N seconds, then blanks them all.\n";
+    } else if (command == "monitor") {
+        text =
+            "Usage: vorixctl monitor [--seconds N] [--force]\n"
+            "Opens every discovered device (busy ones only with --force) and prints once a\n"
+            "second per device: packets sent and received, reply requests, missing replies\n"
+            "(requests - received), average reply time, frame repetitions and state; and the\n"
+            "reconnect watchdog's parks and reopens. Runs until Ctrl-C or N seconds.\n";
+    } else {
+        return {};
+    }
+    const bool takesDevice = command != "list" && command != "monitor";
+    return text + "\n" + (takesDevice ? std::string(kDeviceText) + "\n" : std::string()) +
+           kExitText;
+}
+
+}  // namespace vorix::ctl
