@@ -100,7 +100,7 @@ struct DeviceSlot {
     SampleRing outputRing;
     // 15. Statistics (worker-owned, read without locks).
     ReplyTimeBin replyTimeHistogram[kHistogramBins];
-    double replyTimeAverage;
+    std::atomic<double> replyTimeAverage;  // worker writes, monitors read
     double replyTimeWeight;
     std::atomic<uint32_t> statSendCount;
     std::atomic<uint32_t> statSendReplyRequests;

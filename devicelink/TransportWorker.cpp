@@ -325,8 +325,10 @@ void Worker::OnReceive(size_t length, uint32_t now) {
     }
     entry->active = 0;
     const uint32_t replyTime = now - entry->sendTime;
-    slot_.replyTimeAverage =
-        replyTime * slot_.replyTimeWeight + (1.0 - slot_.replyTimeWeight) * slot_.replyTimeAverage;
+    const double average = slot_.replyTimeAverage.load(std::memory_order_relaxed);
+    slot_.replyTimeAverage.store(
+        replyTime * slot_.replyTimeWeight + (1.0 - slot_.replyTimeWeight) * average,
+        std::memory_order_relaxed);
     for (ReplyTimeBin& bin : slot_.replyTimeHistogram) {
         if (bin.upperBoundMs >= replyTime) {
             bin.count.fetch_add(1, std::memory_order_relaxed);

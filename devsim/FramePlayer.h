@@ -30,6 +30,9 @@ class FramePlayer {
     // playing, points remaining in its current pass, and 1 when it was repeated since a reply
     // last went out (ReplySent).
     void Report(ReplyHeader& header);
+    // A computer started a new session: its buffer identifiers start afresh, so the next
+    // complete buffer is taken whatever its identifier. The playing frame goes on until then.
+    void StartSession() { haveNewest_ = false; }
     // A reply with these fields went out: the repetitions so far are reported.
     void ReplySent() { repeatedSinceReport_ = false; }
 

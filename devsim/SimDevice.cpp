@@ -221,6 +221,9 @@ size_t SimDevice::AnswerControl(uint32_t counter, const uint8_t* request, size_t
         return 0;
     }
     config_.state = control_.Apply(record, NowMs());
+    if (record.networkMode == control::kEnterNetworkMode) {
+        stream_.StartSession();
+    }
     // The reply already reports the state the record switched to.
     return wire::BuildReply(out, MakeReplyHeader(counter), headerLength_, nullptr, 0);
 }

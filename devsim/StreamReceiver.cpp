@@ -120,4 +120,11 @@ void StreamReceiver::Complete(Assembly& assembly) {
     player_.Offer(std::move(frame));
 }
 
+void StreamReceiver::StartSession() {
+    for (Assembly& assembly : assemblies_) {
+        assembly = Assembly{};
+    }
+    player_.StartSession();
+}
+
 }  // namespace vorix::devsim

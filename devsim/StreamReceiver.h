@@ -33,6 +33,9 @@ class StreamReceiver {
     bool Receive(const wire::StreamPacket& packet, wire::StreamAck& ack);
 
     FramePlayer& player() { return player_; }
+    // A computer entered network mode: half-received buffers of an earlier session are dropped
+    // and the player accepts the new session's identifiers.
+    void StartSession();
     const StreamReceiverCounters& counters() const { return counters_; }
     DecodeError lastDecodeError() const { return lastDecodeError_; }
 
