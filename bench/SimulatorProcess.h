@@ -1,0 +1,85 @@
+#pragma once
+// Runs vorix-devsim as a separate process for the load programs, so that the simulated
+// devices' CPU time is not the client's. Devices sit on 127.0.77.1 .. 127.0.77.N.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/NetInterfaces.h"
+
+namespace vorix::bench {
+
+inline std::string SimulatedAddress(int index) {
+    return "127.0.77." + std::to_string(index + 1);
+}
+inline uint32_t SimulatedAddressValue(int index) {
+    return *ParseIpv4(SimulatedAddress(index));
+}
+
+class SimulatorProcess {
+  public:
+    // count devices, each with the extra keys (",key=value..."), e.g. ",app-date=2013011200".
+    SimulatorProcess(int count, const std::string& extraKeys = "") {
+        std::vector<std::string> arguments = {VORIX_DEVSIM_PATH};
+        for (int i = 0; i < count; ++i) {
+            arguments.push_back("--device");
+            arguments.push_back("address=" + SimulatedAddress(i) + extraKeys);
+        }
+        int fds[2];
+        if (pipe(fds) != 0) {
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(fds[1], STDOUT_FILENO);
+            close(fds[0]);
+            close(fds[1]);
+            std::vector<char*> argv;
+            for (std::string& argument : arguments) {
+                argv.push_back(argument.data());
+            }
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        // The simulator prints its devices, then the line that says it serves them.
+        std::string printed;
+        char buffer[512];
+        ssize_t n;
+        while (printed.find("Ctrl-C stops") == std::string::npos &&
+               (n = read(fds[0], buffer, sizeof buffer)) > 0) {
+            printed.append(buffer, static_cast<size_t>(n));
+        }
+        output_ = fds[0];  // kept open: a closed pipe would end the simulator on its next line
+        ready_ = printed.find("Ctrl-C stops") != std::string::npos;
+        if (!ready_) {
+            std::fprintf(stderr, "vorix-devsim did not start:\n%s\n", printed.c_str());
+        }
+    }
+    ~SimulatorProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+        if (output_ >= 0) {
+            close(output_);
+        }
+    }
+    SimulatorProcess(const SimulatorProcess&) = delete;
+    SimulatorProcess& operator=(const SimulatorProcess&) = delete;
+
+    bool ready() const { return ready_; }
+
+  private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+    bool ready_ = false;
+};
+
+}  // namespace vorix::bench

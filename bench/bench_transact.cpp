@@ -1,0 +1,65 @@
+// Transact round trip on loopback against a simulated device in a separate vorix-devsim
+// process: ReadMemory of 4 bytes, 10,000 times; reports median and 99th percentile.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "OpenedDevices.h"
+#include "SimulatorProcess.h"
+#include "devicelink/CommandResults.h"
+#include "devicelink/MemoryCommands.h"
+#include "platform/Clock.h"
+
+namespace vorix::bench {
+namespace {
+
+void ReportPercentiles(benchmark::State& state, std::vector<double>& microseconds) {
+    if (microseconds.empty()) {
+        return;
+    }
+    std::sort(microseconds.begin(), microseconds.end());
+    auto at = [&](double q) {
+        return microseconds[std::min(microseconds.size() - 1,
+                                     static_cast<size_t>(q * microseconds.size()))];
+    };
+    state.counters["p50_us"] = at(0.50);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = microseconds.back();
+}
+
+void BM_TransactReadMemory4(benchmark::State& state) {
+    SimulatorProcess simulator(1);
+    if (!simulator.ready()) {
+        state.SkipWithError("vorix-devsim did not start");
+        return;
+    }
+    OpenedDevices devices(1, 0);
+    if (!devices.ok()) {
+        state.SkipWithError("OpenDevice failed");
+        return;
+    }
+    devices.WaitBlanked();
+    SleepMs(100);
+    const int slotIndex = devices.handles()[0] - 1;
+    const uint32_t address = devices.slot(0).info.ramAddress;
+    uint8_t bytes[4];
+    std::vector<double> microseconds;
+    microseconds.reserve(static_cast<size_t>(state.max_iterations));
+    int failures = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        failures += ReadMemory(slotIndex, address, bytes, sizeof bytes, 0) != kCommandOk;
+        microseconds.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    state.counters["failures"] = failures;
+    ReportPercentiles(state, microseconds);
+}
+BENCHMARK(BM_TransactReadMemory4)->Iterations(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+}  // namespace
+}  // namespace vorix::bench
