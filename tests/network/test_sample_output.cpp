@@ -45,7 +45,7 @@ class SampleOutput : public OpenedDeviceTest {
         ASSERT_FALSE(received.empty());
         const uint32_t first = next - static_cast<uint32_t>(received.size());
         for (size_t i = 0; i < received.size(); ++i) {
-            const PackedSample expected = NumberedSample(first + static_cast<uint32_t>(i));
+            const PackedSample expected = FedSample(first + static_cast<uint32_t>(i));
             ASSERT_EQ(std::vector<uint8_t>(received[i].bytes, received[i].bytes + 6),
                       std::vector<uint8_t>(expected.bytes, expected.bytes + 6))
                 << "sample " << i << " of " << received.size();
