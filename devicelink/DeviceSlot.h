@@ -170,7 +170,7 @@ struct DeviceSlot {
     uint16_t dmxAuxSize;
     uint16_t dmxOutputSize;
     uint8_t dmxChannel;
-    uint8_t replyOption;
+    std::atomic<uint8_t> replyOption;  // set at open while the worker runs
     uint16_t samplerFlags;  // DataSet option flags: bit 0 no sampler output, bit 1 no recorder
     // 27.
     uint16_t fileSequence;

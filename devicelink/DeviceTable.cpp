@@ -127,7 +127,7 @@ void ZeroSlot(DeviceSlot& slot) {
     slot.dmxAuxAddress = slot.dmxOutputAddress = 0;
     slot.dmxAuxSize = slot.dmxOutputSize = 0;
     slot.dmxChannel = 0;
-    slot.replyOption = 0;
+    slot.replyOption.store(0, std::memory_order_relaxed);
     slot.samplerFlags = 0;
     slot.fileSequence = 0;
     slot.lastReplyTime.store(0, std::memory_order_relaxed);

@@ -40,7 +40,9 @@ constexpr uint32_t kHistogramBounds[kHistogramBins] = {1,  2,  3,  4,   5,   7, 
 constexpr uint32_t kStreamSidePeriodMs = 20;  // keep-alive and empty stream packets
 constexpr uint32_t kDmxPeriodMs = 20;
 constexpr uint32_t kRecordingPeriodMs = 240;
-constexpr uint64_t kMaxSleepMs = 10;
+// Modes changed by other threads (output mode, stream mode, recording) are seen at the latest
+// after this long; every deadline of the protocol is met exactly.
+constexpr uint64_t kMaxSleepMs = 20;
 constexpr uint32_t kMaxCatchUpTicks = 20;
 constexpr size_t kDatagramBuffer = 1600;
 
@@ -258,18 +260,38 @@ void Worker::Run() {
         return;
     }
     epoll_event ready[8];
+    uint64_t armedMs = 0;
     while (slot_.workerStopRequest.load(std::memory_order_acquire) == 0 &&
            slot_.workerGeneration.load(std::memory_order_acquire) == generation_) {
-        ArmTimer(NextWakeMs(MonotonicMs()));
+        const uint64_t wakeMs = NextWakeMs(MonotonicMs());
+        if (wakeMs != armedMs) {
+            ArmTimer(wakeMs);
+            armedMs = wakeMs;
+        }
         const int count = epoll_wait(epoll_, ready, 8, -1);
         if (count < 0) {
             continue;  // EINTR
         }
-        uint64_t expirations = 0;
-        while (read(timer_, &expirations, sizeof expirations) > 0) {
+        // Only what epoll reported is touched: idle devices cost a few system calls per wake.
+        bool datagrams = false, timer = false, frame = false, request = false, dmx = false,
+             wake = false;
+        for (int i = 0; i < count; ++i) {
+            const int fd = ready[i].data.fd;
+            datagrams |= fd == slot_.socket.fd();
+            timer |= fd == timer_;
+            frame |= fd == slot_.newFrameEvent.fd();
+            request |= fd == slot_.requestEvent.fd();
+            dmx |= fd == slot_.dmxEvent.fd();
+            wake |= fd == slot_.workerWakeEvent.fd();
+        }
+        if (timer) {
+            uint64_t expirations = 0;
+            if (read(timer_, &expirations, sizeof expirations) > 0) {
+                armedMs = 0;  // a fired timer is no longer armed
+            }
         }
         // 1. Datagrams from the device.
-        for (;;) {
+        while (datagrams) {
             const int length = slot_.socket.Receive(receive_, sizeof receive_);
             if (length < 0) {
                 break;
@@ -297,18 +319,20 @@ void Worker::Run() {
             }
         }
         // 4. New frame; 5. new request.
-        if (slot_.newFrameEvent.Wait(0)) {
+        if (frame && slot_.newFrameEvent.Wait(0)) {
             OnNewFrame();
             AfterEvent(MilliTime());
         }
-        if (slot_.requestEvent.Wait(0)) {
+        if (request && slot_.requestEvent.Wait(0)) {
             OnNewRequest();
             AfterEvent(MilliTime());
         }
-        if (slot_.dmxEvent.Wait(0)) {
+        if (dmx && slot_.dmxEvent.Wait(0)) {
             AfterEvent(MilliTime());
         }
-        slot_.workerWakeEvent.Wait(0);
+        if (wake) {
+            slot_.workerWakeEvent.Wait(0);
+        }
     }
     TearDown();
 }
@@ -670,7 +694,7 @@ void Worker::SendFragment(uint32_t now) {
 }
 
 void Worker::SendEmptyStreamPacket(bool withReply, uint32_t now) {
-    const uint8_t option = withReply ? slot_.replyOption : 0;
+    const uint8_t option = withReply ? slot_.replyOption.load() : uint8_t{0};
     const size_t length =
         wire::BuildEmptyStreamPacket(send_, withReply ? wire::ReplyOptionFlags(option) : 0,
                                      lastBuiltId_, Sending().fragmentCount);

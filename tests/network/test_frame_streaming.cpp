@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "devicelink/DeviceClose.h"
 #include "devicelink/DeviceOpen.h"
 #include "devicelink/FrameOutput.h"
 #include "devicelink/Transport.h"
@@ -88,7 +89,8 @@ TEST_P(FrameStreaming, LatestFrameArrivesDecodedPointForPoint) {
     SleepMs(100);  // the device takes the new buffer over at the end of its current pass
     host.faults(0).SetDropIn(0);
     host.faults(0).SetDropOut(0);
-    StopTransportWorker(handle - 1, 3000);
+    // Closed without blanking, so that the frame under test stays the one the device plays.
+    CloseDevice(handle, close_options::kNoBlanking | close_options::kNoControlRecord);
     host.Stop();
 
     const devsim::DecodedFrame& played = host.stoppedDevice(0).player().LastPlayedFrame();
