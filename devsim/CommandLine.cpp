@@ -7,8 +7,8 @@
 #include <optional>
 #include <set>
 
-#include "devsim/DeviceSpec.h"
-#include "devsim/FaultSpec.h"
+#include "devsim/DeviceKeys.h"
+#include "devsim/FaultKeys.h"
 #include "platform/NetInterfaces.h"
 
 namespace vorix::devsim {

@@ -17,10 +17,10 @@ TEST(NetInterfacesTest, ParseIpv4AcceptsOnlyPlainDottedQuads) {
         const char* text;
         std::optional<uint32_t> address;
     } cases[] = {
-        {"192.168.1.20", Net(0xC0A80114)},
+        {"198.18.1.20", Net(0xC6120114)},
         {"0.0.0.0", Net(0)},
         {"255.255.255.255", Net(0xFFFFFFFF)},
-        {"10.0.0.1", Net(0x0A000001)},
+        {"198.19.0.1", Net(0xC6130001)},
         {"256.1.1.1", std::nullopt},
         {"1.2.3", std::nullopt},
         {"1.2.3.4.5", std::nullopt},
@@ -41,7 +41,7 @@ TEST(NetInterfacesTest, ParseIpv4AcceptsOnlyPlainDottedQuads) {
 }
 
 TEST(NetInterfacesTest, FormatIpv4WritesBytesInWireOrder) {
-    EXPECT_EQ(FormatIpv4(Net(0xC0A80114)), "192.168.1.20");
+    EXPECT_EQ(FormatIpv4(Net(0xC6120114)), "198.18.1.20");
     EXPECT_EQ(FormatIpv4(Net(0)), "0.0.0.0");
     EXPECT_EQ(FormatIpv4(Net(0xFFFFFFFF)), "255.255.255.255");
 }
@@ -53,11 +53,11 @@ TEST(NetInterfacesTest, NetmaskAndDirectedBroadcast) {
         uint32_t address;
         uint32_t broadcast;
     } cases[] = {
-        {24, 0xFFFFFF00, 0xC0A80114, 0xC0A801FF}, {16, 0xFFFF0000, 0xAC10FE01, 0xAC10FFFF},
+        {24, 0xFFFFFF00, 0xC6120114, 0xC61201FF}, {16, 0xFFFF0000, 0xC612FE01, 0xC612FFFF},
         {22, 0xFFFFFC00, 0x0A000501, 0x0A0007FF}, {8, 0xFF000000, 0x7F000001, 0x7FFFFFFF},
-        {31, 0xFFFFFFFE, 0x0A000001, 0x0A000001}, {32, 0xFFFFFFFF, 0x0A000001, 0x0A000001},
-        {0, 0x00000000, 0x0A000001, 0xFFFFFFFF},  {-1, 0x00000000, 0x0A000001, 0xFFFFFFFF},
-        {33, 0xFFFFFFFF, 0x0A000001, 0x0A000001},
+        {31, 0xFFFFFFFE, 0xC6130001, 0xC6130001}, {32, 0xFFFFFFFF, 0xC6130001, 0xC6130001},
+        {0, 0x00000000, 0xC6130001, 0xFFFFFFFF},  {-1, 0x00000000, 0xC6130001, 0xFFFFFFFF},
+        {33, 0xFFFFFFFF, 0xC6130001, 0xC6130001},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NetmaskOfPrefix(c.prefix), Net(c.netmask)) << "/" << c.prefix;

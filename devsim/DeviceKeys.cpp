@@ -1,4 +1,4 @@
-#include "devsim/DeviceSpec.h"
+#include "devsim/DeviceKeys.h"
 
 #include <algorithm>
 #include <charconv>
@@ -6,7 +6,7 @@
 #include <iterator>
 #include <optional>
 
-#include "devsim/FaultSpec.h"
+#include "devsim/FaultKeys.h"
 #include "platform/NetInterfaces.h"
 
 namespace vorix::devsim {

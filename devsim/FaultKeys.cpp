@@ -1,4 +1,4 @@
-#include "devsim/FaultSpec.h"
+#include "devsim/FaultKeys.h"
 
 #include <charconv>
 #include <cstdint>
