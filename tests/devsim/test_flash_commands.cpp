@@ -2,7 +2,7 @@
 
 #include "devicelink/DiscoveryPacket.h"
 #include "devicelink/Xtea.h"
-#include "devsim/DeviceSpec.h"
+#include "devsim/DeviceKeys.h"
 #include "tests/devsim/SimExchange.h"
 
 namespace vorix::devsim {
