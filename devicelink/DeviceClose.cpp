@@ -33,7 +33,10 @@ int CloseDevice(DeviceHandle handle, uint32_t options) {
             ReleaseLock(table.lock);
         }
     }
-    const int slotIndex = SlotOfDevice(handle);
+    // Any open handle closes, also one whose device has meanwhile switched to a state that makes
+    // it unusable (expert mode, say): otherwise its worker and socket would live for ever.
+    const bool open = inRange && table.slotMap[handle - 1].load() == handle;
+    const int slotIndex = open ? handle - 1 : kNoDevice;
     if (slotIndex == kNoDevice) {
         TraceRecord(kTraceClose, static_cast<uint32_t>(handle), options, 0, 0, 1, nullptr, 0);
         return 1;

@@ -168,6 +168,8 @@ DeviceHandle OpenDevice(const DeviceInfo& record, int /*reserved*/, uint32_t opt
                 slot.ipAddress.store(record.address);
                 const bool applicationRuns = slot.info.firmwareKind.load() == kFirmwareApplication;
                 slot.outputMode.store(ChooseOutputMode(options, applicationRuns));
+                // Written before the handle is published: readers of the handle read them.
+                WriteDisplayFields(slot);
                 table.slotMap[slotIndex].store(slotIndex + 1, std::memory_order_release);
                 handle = slotIndex + 1;
             } else {
@@ -188,7 +190,6 @@ DeviceHandle OpenDevice(const DeviceInfo& record, int /*reserved*/, uint32_t opt
             state != kStateIldaBridgeTransmitter && state != kStateIldaBridgeReceiver) {
             BlankOutput(handle);
         }
-        WriteDisplayFields(slot);
         slot.open.store(1, std::memory_order_release);
     }
     return handle;

@@ -142,8 +142,9 @@ void ZeroSlot(DeviceSlot& slot) {
 }  // namespace
 
 DeviceTable& Devices() {
-    static DeviceTable table;
-    return table;
+    // Never destroyed: transport workers and the watchdog use it until the process ends.
+    static DeviceTable* const table = new DeviceTable;
+    return *table;
 }
 
 const XteaKey& PacketKey() {

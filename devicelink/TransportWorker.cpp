@@ -114,6 +114,7 @@ class Worker {
     const int index_;
     DeviceSlot& slot_;
     const uint32_t generation_;
+    UdpSocket socket_;
     int epoll_ = -1;
     int timer_ = -1;
 
@@ -148,14 +149,20 @@ class Worker {
 };
 
 bool Worker::SetUp() {
+    // The worker's own handle on the socket: a close of the slot's socket by a caller that gave
+    // up waiting for this worker never pulls the descriptor from under it.
+    socket_ = slot_.socket.Duplicate();
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
     timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (epoll_ < 0 || timer_ < 0) {
         return false;
     }
-    const int watched[] = {slot_.socket.fd(),        timer_,
-                           slot_.newFrameEvent.fd(), slot_.requestEvent.fd(),
-                           slot_.dmxEvent.fd(),      slot_.workerWakeEvent.fd()};
+    const int watched[] = {socket_.fd(),
+                           timer_,
+                           slot_.newFrameEvent.fd(),
+                           slot_.requestEvent.fd(),
+                           slot_.dmxEvent.fd(),
+                           slot_.workerWakeEvent.fd()};
     for (int fd : watched) {
         epoll_event interest{};
         interest.events = EPOLLIN;
@@ -277,7 +284,7 @@ void Worker::Run() {
              wake = false;
         for (int i = 0; i < count; ++i) {
             const int fd = ready[i].data.fd;
-            datagrams |= fd == slot_.socket.fd();
+            datagrams |= fd == socket_.fd();
             timer |= fd == timer_;
             frame |= fd == slot_.newFrameEvent.fd();
             request |= fd == slot_.requestEvent.fd();
@@ -292,7 +299,7 @@ void Worker::Run() {
         }
         // 1. Datagrams from the device.
         while (datagrams) {
-            const int length = slot_.socket.Receive(receive_, sizeof receive_);
+            const int length = socket_.Receive(receive_, sizeof receive_);
             if (length < 0) {
                 break;
             }
@@ -489,7 +496,7 @@ void Worker::OnSampleTick(uint32_t now) {
     }
     ++sampleBlockCounter_;
     ClearFlags(kSendIdle | kTickPermission);
-    slot_.socket.Send(send_, length);
+    socket_.Send(send_, length);
     lastSend_ = LastSend::Other;
     OnSendCompleted();
 }
@@ -644,7 +651,7 @@ void Worker::SendProtected(size_t length, uint32_t classFlags, uint16_t kind, ui
     sent_.Add(counter, now, sequence, kind, replyBits, requestSequence_);
     ClearFlags(kSendIdle | kTickPermission);
     // A failed send counts as a lost datagram: the time-out and resend logic recover from both.
-    slot_.socket.Send(send_, length);
+    socket_.Send(send_, length);
     OnSendCompleted();
 }
 

@@ -1,5 +1,7 @@
 #include "platform/UdpSocket.h"
 
+#include <fcntl.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -67,6 +69,14 @@ bool UdpSocket::Open() {
     Close();
     fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     return fd_ >= 0;
+}
+
+UdpSocket UdpSocket::Duplicate() const {
+    UdpSocket copy;
+    if (fd_ >= 0) {
+        copy.fd_ = fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    }
+    return copy;
 }
 
 void UdpSocket::Close() {

@@ -23,6 +23,8 @@ class UdpSocket {
     UdpSocket& operator=(const UdpSocket&) = delete;
 
     bool Open();
+    // A second socket object on the same socket (dup): closing one leaves the other working.
+    UdpSocket Duplicate() const;
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
