@@ -72,7 +72,7 @@ TEST_F(CommandsConfigBlock, StoredHardwareAddressReplacesTheDerivedOne) {
     ASSERT_TRUE(device.Start(error)) << error;
     for (bool storedAddress : {false, true}) {
         const Bytes copyA = SealedImage(storedAddress);
-        device.SetScript([&copyA](const Bytes& r) -> std::optional<Bytes> {
+        device.SetScript([copyA](const Bytes& r) -> std::optional<Bytes> {
             const uint32_t address = GetU32(r.data() + 20);
             const uint16_t count = GetU16(r.data() + 24);
             if (address >= kConfigCopyAAddress && address < kConfigCopyAAddress + 2048) {
