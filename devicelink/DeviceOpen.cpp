@@ -6,6 +6,7 @@
 #include "devicelink/ByteOrder.h"
 #include "devicelink/Commands.h"
 #include "devicelink/ControlRecord.h"
+#include "devicelink/DataSetName.h"
 #include "devicelink/DiscoveryPacket.h"
 #include "devicelink/FrameOutput.h"
 #include "devicelink/Transport.h"
@@ -23,7 +24,6 @@ constexpr uint16_t kDmxAuxSize = 516;
 constexpr uint16_t kDmxOutputValues = 513;
 constexpr uint8_t kDefaultReplyOption = 2;
 constexpr size_t kDataSetOptionFlags = 40;
-constexpr size_t kDataSetName = 272;
 
 // First slot whose reverse-map entry, as an absolute value, is `wanted` (0 = a free slot).
 int ChooseSlot(int32_t wanted) {
@@ -52,11 +52,8 @@ void WriteDisplayFields(DeviceSlot& slot) {
     std::snprintf(slot.identityText, sizeof slot.identityText, "%08X:%08X:%08X",
                   slot.info.identity[0], slot.info.identity[1], slot.info.identity[2]);
     std::snprintf(slot.ipText, sizeof slot.ipText, "%s", FormatIpv4(slot.ipAddress).c_str());
-    std::memset(slot.nameText, 0, sizeof slot.nameText);
-    const uint8_t first = slot.dataSet[kDataSetName];
-    if (first != 0 && first != 0xFF) {
-        std::memcpy(slot.nameText, slot.dataSet + kDataSetName, sizeof slot.nameText - 1);
-    }
+    // The last byte stays 0 so that the name is always a terminated text.
+    CopyDataSetName(slot.dataSet, slot.nameText, sizeof slot.nameText - 1);
 }
 
 void StopWorkerAndCloseSocket(int slotIndex) {
