@@ -70,13 +70,21 @@ uint16_t RecordFlag(const void* record, uint16_t ownRecordFlag) {
 
 }  // namespace
 
-int SD_OpenDir(int slotIndex, uint8_t variant, const char* path, uint8_t* directoryRecord) {
-    wire::FileRecordSizes sizes;
+namespace {
+// The checks every SD_ operation makes before it talks to the device: a valid slot (else
+// kCommandNoSlot) and a known file-system variant (else kFileNoReply, nothing sent).
+int CheckSdArguments(int slotIndex, uint8_t variant, wire::FileRecordSizes& sizes) {
     if (!IsSlotIndex(slotIndex)) {
         return kCommandNoSlot;
     }
-    if (!FileRecordSizesOf(variant, sizes)) {
-        return kFileNoReply;
+    return FileRecordSizesOf(variant, sizes) ? kFileSuccess : kFileNoReply;
+}
+}  // namespace
+
+int SD_OpenDir(int slotIndex, uint8_t variant, const char* path, uint8_t* directoryRecord) {
+    wire::FileRecordSizes sizes;
+    if (const int refused = CheckSdArguments(slotIndex, variant, sizes); refused != kFileSuccess) {
+        return refused;
     }
     CommandSession session(slotIndex);
     FileRequest request(slotIndex, wire::kDirectoryOpen, wire::kDeviceRecordOpenClose);
@@ -93,11 +101,8 @@ int SD_OpenDir(int slotIndex, uint8_t variant, const char* path, uint8_t* direct
 
 int SD_ReadDir(int slotIndex, uint8_t variant, uint8_t* directoryRecord, uint8_t* entryRecord) {
     wire::FileRecordSizes sizes;
-    if (!IsSlotIndex(slotIndex)) {
-        return kCommandNoSlot;
-    }
-    if (!FileRecordSizesOf(variant, sizes)) {
-        return kFileNoReply;
+    if (const int refused = CheckSdArguments(slotIndex, variant, sizes); refused != kFileSuccess) {
+        return refused;
     }
     CommandSession session(slotIndex);
     FileRequest request(slotIndex, wire::kDirectoryRead, wire::kDeviceRecordOpenClose);
@@ -164,11 +169,8 @@ int SD_GetFree(int slotIndex, uint32_t& freeClusters, uint32_t& sectorsPerCluste
 
 int SD_Seek(int slotIndex, uint8_t variant, const uint8_t* fileRecord, uint32_t position) {
     wire::FileRecordSizes sizes;
-    if (!IsSlotIndex(slotIndex)) {
-        return kCommandNoSlot;
-    }
-    if (!FileRecordSizesOf(variant, sizes)) {
-        return kFileNoReply;
+    if (const int refused = CheckSdArguments(slotIndex, variant, sizes); refused != kFileSuccess) {
+        return refused;
     }
     CommandSession session(slotIndex);
     FileRequest request(slotIndex, wire::kFileSeek,
@@ -184,11 +186,8 @@ int SD_Seek(int slotIndex, uint8_t variant, const uint8_t* fileRecord, uint32_t 
 
 int SD_Open(int slotIndex, uint8_t variant, uint8_t* fileRecord, const char* path, uint32_t mode) {
     wire::FileRecordSizes sizes;
-    if (!IsSlotIndex(slotIndex)) {
-        return kCommandNoSlot;
-    }
-    if (!FileRecordSizesOf(variant, sizes)) {
-        return kFileNoReply;
+    if (const int refused = CheckSdArguments(slotIndex, variant, sizes); refused != kFileSuccess) {
+        return refused;
     }
     CommandSession session(slotIndex);
     FileRequest request(slotIndex, wire::kFileOpen, wire::kRecordSent);
@@ -206,11 +205,8 @@ int SD_Open(int slotIndex, uint8_t variant, uint8_t* fileRecord, const char* pat
 
 int SD_Close(int slotIndex, uint8_t variant, const uint8_t* fileRecord) {
     wire::FileRecordSizes sizes;
-    if (!IsSlotIndex(slotIndex)) {
-        return kCommandNoSlot;
-    }
-    if (!FileRecordSizesOf(variant, sizes)) {
-        return kFileNoReply;
+    if (const int refused = CheckSdArguments(slotIndex, variant, sizes); refused != kFileSuccess) {
+        return refused;
     }
     CommandSession session(slotIndex);
     FileRequest request(slotIndex, wire::kFileClose,
@@ -226,11 +222,8 @@ int SD_Close(int slotIndex, uint8_t variant, const uint8_t* fileRecord) {
 int SD_Read(int slotIndex, uint8_t variant, uint8_t* fileRecord, uint8_t* destination,
             uint32_t maximum, uint32_t& count) {
     wire::FileRecordSizes sizes;
-    if (!IsSlotIndex(slotIndex)) {
-        return kCommandNoSlot;
-    }
-    if (!FileRecordSizesOf(variant, sizes)) {
-        return kFileNoReply;
+    if (const int refused = CheckSdArguments(slotIndex, variant, sizes); refused != kFileSuccess) {
+        return refused;
     }
     CommandSession session(slotIndex);
     // The record and the bytes come back in one reply behind the longest header.
