@@ -77,6 +77,14 @@ class TransportTest : public ::testing::Test {
         device_.Send(reply, length);
     }
 
+    // Transact with class 3 on its own thread, as a command would call it.
+    static std::future<uint16_t> TransactAsync(const std::vector<uint8_t>& request) {
+        return std::async(std::launch::async, [&request] {
+            return Transact(kSlot, request.data(), static_cast<uint16_t>(request.size()),
+                            kClassMemoryRead);
+        });
+    }
+
     // A memory-read-sized request with command 12.
     std::vector<uint8_t> Request(uint8_t command = 12, uint16_t flags = 1) {
         std::vector<uint8_t> bytes(28, 0);
@@ -95,10 +103,7 @@ TEST_F(TransportTest, RequestIsProtectedSentAndItsReplyReturnedWithStatus) {
     slot().outputMode = kOutputRequestsOnly;
     ASSERT_TRUE(StartTransportWorker(kSlot));
     const std::vector<uint8_t> request = Request();
-    auto result = std::async(std::launch::async, [&] {
-        return Transact(kSlot, request.data(), static_cast<uint16_t>(request.size()),
-                        kClassMemoryRead);
-    });
+    auto result = TransactAsync(request);
     Received sent;
     ASSERT_TRUE(Receive(sent));
     EXPECT_EQ(sent.header.counter, 1000u);
@@ -123,10 +128,7 @@ TEST_F(TransportTest, UnansweredRequestIsSentOncePerRetryThenFails) {
     ASSERT_TRUE(StartTransportWorker(kSlot));
     const std::vector<uint8_t> request = Request();
     const uint32_t start = MilliTime();
-    auto result = std::async(std::launch::async, [&] {
-        return Transact(kSlot, request.data(), static_cast<uint16_t>(request.size()),
-                        kClassMemoryRead);
-    });
+    auto result = TransactAsync(request);
     std::vector<uint32_t> counters;
     Received sent;
     while (Receive(sent, 600)) {
@@ -141,10 +143,7 @@ TEST_F(TransportTest, ReplyToAnEarlierTransmissionCompletesAResentRequest) {
     slot().outputMode = kOutputRequestsOnly;
     ASSERT_TRUE(StartTransportWorker(kSlot));
     const std::vector<uint8_t> request = Request();
-    auto result = std::async(std::launch::async, [&] {
-        return Transact(kSlot, request.data(), static_cast<uint16_t>(request.size()),
-                        kClassMemoryRead);
-    });
+    auto result = TransactAsync(request);
     Received first;
     Received second;
     ASSERT_TRUE(Receive(first));
@@ -158,10 +157,7 @@ TEST_F(TransportTest, ShortOrUnknownDatagramsAreCountedAndIgnored) {
     slot().outputMode = kOutputRequestsOnly;
     ASSERT_TRUE(StartTransportWorker(kSlot));
     const std::vector<uint8_t> request = Request();
-    auto result = std::async(std::launch::async, [&] {
-        return Transact(kSlot, request.data(), static_cast<uint16_t>(request.size()),
-                        kClassMemoryRead);
-    });
+    auto result = TransactAsync(request);
     Received sent;
     ASSERT_TRUE(Receive(sent));
     const uint8_t shortDatagram[23] = {};
@@ -182,9 +178,7 @@ TEST_F(TransportTest, LateReplyToAFailedRequestDoesNotCompleteTheNextOne) {
     const std::vector<uint8_t> request = Request();
     Received old;
     {
-        auto result = std::async(std::launch::async, [&] {
-            return Transact(kSlot, request.data(), 28, kClassMemoryRead);
-        });
+        auto result = TransactAsync(request);
         ASSERT_TRUE(Receive(old));
         Received ignored;
         while (Receive(ignored, 400)) {
