@@ -306,6 +306,7 @@ SimDeviceCounters SimDevice::counters() const {
     snapshot.streamFragments = streamFragments_.load(std::memory_order_relaxed);
     snapshot.completeBuffers = completeBuffers_.load(std::memory_order_relaxed);
     snapshot.dmxOutputWrites = dmxOutputWrites_.load(std::memory_order_relaxed);
+    snapshot.lastDmxOutputAtUs = lastDmxOutputAtUs_.load(std::memory_order_relaxed);
     snapshot.sampleBlocks = sampleBlocks_.load(std::memory_order_relaxed);
     return snapshot;
 }

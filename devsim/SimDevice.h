@@ -35,6 +35,7 @@ struct SimDeviceCounters {
     uint64_t streamFragments = 0;     // command 26 carrying point data
     uint64_t completeBuffers = 0;     // stream buffers whose fragments all arrived
     uint64_t dmxOutputWrites = 0;     // DMX output values taken
+    int64_t lastDmxOutputAtUs = 0;    // steady clock when the latest of them arrived
     uint64_t sampleBlocks = 0;        // sample blocks taken
 };
 
@@ -146,6 +147,7 @@ class SimDevice {
     std::atomic<uint64_t> streamFragments_{0};
     std::atomic<uint64_t> completeBuffers_{0};
     std::atomic<uint64_t> dmxOutputWrites_{0};
+    std::atomic<int64_t> lastDmxOutputAtUs_{0};
     std::atomic<uint64_t> sampleBlocks_{0};
 };
 

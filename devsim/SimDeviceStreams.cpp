@@ -6,6 +6,8 @@
 #include "devicelink/StreamPackets.h"
 #include "devsim/SimDevice.h"
 
+#include <chrono>
+
 namespace vorix::devsim {
 
 size_t SimDevice::AnswerStream(const wire::CommonHeader& header, const uint8_t* request,
@@ -46,6 +48,9 @@ size_t SimDevice::AnswerDmxOutput(const wire::CommonHeader& header, const ReplyH
         return 0;
     }
     if (dmx_.TakeMemoryWrite(write)) {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch();
+        lastDmxOutputAtUs_.store(std::chrono::duration_cast<std::chrono::microseconds>(now).count(),
+                                 std::memory_order_relaxed);
         dmxOutputWrites_.fetch_add(1, std::memory_order_relaxed);
     }
     return AnswerWithDmxInput(header.replyOption(), replyHeader, out);

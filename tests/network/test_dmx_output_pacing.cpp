@@ -39,7 +39,7 @@ TEST_F(DmxOutputPacing, ChangesGoOutPromptlyOnceAndAtLeastTwentyMsApart) {
     const double firstDelay = WaitFor([&] { return writes() == 1; }, 500);
     EXPECT_GE(firstDelay, 0);
     EXPECT_LE(firstDelay, 40);
-    const double firstSent = NowMs();
+    const int64_t firstArrivedUs = counters().lastDmxOutputAtUs;
 
     // The same values again: unchanged, and nothing new goes out.
     EXPECT_EQ(SetDmxOutput(device, first.data(), first.size()), kDmxUnchanged);
@@ -50,9 +50,11 @@ TEST_F(DmxOutputPacing, ChangesGoOutPromptlyOnceAndAtLeastTwentyMsApart) {
     ASSERT_EQ(SetDmxOutput(device, second.data(), second.size()), kDmxChanged);
     ASSERT_EQ(SetDmxOutput(device, third.data(), third.size()), kDmxChanged);
     ASSERT_GE(WaitFor([&] { return writes() == 2; }, 500), 0);
-    const double gap = NowMs() - firstSent;
-    EXPECT_GE(gap, 17.0) << "spacing measured by polling, to the millisecond";
-    EXPECT_LE(gap, 60.0);
+    // Arrival times at the device: each carries the scheduling delay of its own delivery, so
+    // the bound is loose; unpaced, the second packet would follow the first within a few ms.
+    const double gapMs = static_cast<double>(counters().lastDmxOutputAtUs - firstArrivedUs) / 1000;
+    EXPECT_GE(gapMs, 12.0);
+    EXPECT_LE(gapMs, 60.0);
     SleepMs(80);
     EXPECT_EQ(writes(), 2u) << "an unchanged or superseded update went out on its own";
 
