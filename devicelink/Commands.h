@@ -11,7 +11,8 @@
 //   MemoryCommands.h      ReadMemory, ReadMemoryTwice, WriteMemory, WriteMemoryVerified
 //   SetupBlockCommands.h  ReadSetupBlock, WriteSetupBlock, ReadSetupByte
 //   ControlCommand.h      SendControl
-//   SystemCommands.h      RestartInto, SetReadProtection, FlashUnlock, FlashLock, FlashStatus
+//   SystemCommands.h      RestartInto, SetReadProtection, FlashUnlock, FlashLock, FlashStatus,
+//                         QueryFlashProtection
 //   FlashProgramming.h    ErasePage, ProgramFlash  FlashLayout.h      page addresses and sizes
 //   ConfigBlock.h         CheckConfigBlock, SealConfigBlock, copy choice
 //   ConfigBlockCommand.h  ReadConfigBlock

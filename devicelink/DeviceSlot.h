@@ -185,6 +185,10 @@ struct DeviceSlot {
     uint8_t dataSet[kDataSetSize];
     uint32_t dataSetAddress;  // flash address of the copy in use, 0 = none
     uint16_t dataSetStatus;
+    // Flash protection status as last queried: read-out protection level 0..2 (-1 = the query
+    // failed) and the write-protection word (-1 as a word when that query failed).
+    int32_t readProtectionLevel;
+    uint32_t writeProtectionWord;
     // 29.
     ProjectorCorrection correction;
 };

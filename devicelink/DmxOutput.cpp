@@ -35,4 +35,15 @@ int SetDmxOutput(DeviceHandle handle, const uint8_t* values, size_t length) {
     return result;
 }
 
+size_t ReadDmxInput(DeviceHandle handle, uint8_t* out, size_t capacity) {
+    DeviceSlot* slot = SlotOf(handle);
+    if (slot == nullptr || out == nullptr) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(slot->frameMutex);
+    const size_t count = std::min<size_t>(slot->dmxInputLength, capacity);
+    std::memcpy(out, slot->dmxInput, count);
+    return count;
+}
+
 }  // namespace vorix

@@ -17,4 +17,9 @@ inline constexpr uint32_t kTraceDmxOutput = 15;
 // the values. Takes no lock; never blocks, never allocates.
 int SetDmxOutput(DeviceHandle handle, const uint8_t* values, size_t length);
 
+// Copies the DMX input the device last attached to a reply (start code first) into out, at most
+// capacity bytes; returns the bytes copied, 0 for an unusable handle or when nothing arrived
+// yet. Takes the slot's frame mutex for the copy only; never allocates.
+size_t ReadDmxInput(DeviceHandle handle, uint8_t* out, size_t capacity);
+
 }  // namespace vorix

@@ -4,6 +4,7 @@
 
 #include "devicelink/CommandResults.h"
 #include "devicelink/CommandSession.h"
+#include "devicelink/DeviceState.h"
 #include "devicelink/DeviceTable.h"
 #include "devicelink/ExchangeClass.h"
 #include "devicelink/HeldCommands.h"
@@ -61,6 +62,20 @@ uint32_t ReadProtectionConfirmation(uint8_t hardwareKind) {
     return hardwareKind == 2 ? kProtectionConfirmedKind2 : kProtectionConfirmedKind1;
 }
 
+int32_t ReadProtectionLevel(uint32_t protectionByte, uint32_t firmwareKind, uint32_t bootLoaderDate,
+                            uint32_t applicationDate) {
+    // These two releases answer the query without a meaningful byte; they are always locked.
+    constexpr uint32_t kLockedBootLoaderDate = 2013011200;
+    constexpr uint32_t kLockedApplicationDate = 2013011300;
+    const bool lockedRelease =
+        (firmwareKind == kFirmwareBootLoader && bootLoaderDate == kLockedBootLoaderDate) ||
+        (firmwareKind == kFirmwareApplication && applicationDate == kLockedApplicationDate);
+    if (protectionByte == kProtectionLevel2Kind2 || lockedRelease) {
+        return 2;
+    }
+    return protectionByte == kProtectionLevel0Kind2 ? 0 : 1;
+}
+
 namespace held {
 
 int FlashStatus(int slotIndex, uint32_t& status, uint32_t selector) {
@@ -73,6 +88,32 @@ int FlashStatus(int slotIndex, uint32_t& status, uint32_t selector) {
 }
 
 }  // namespace held
+
+int QueryFlashProtection(int slotIndex, int32_t& level, uint32_t& writeProtection) {
+    if (!IsSlotIndex(slotIndex)) {
+        return kCommandNoSlot;
+    }
+    CommandSession session(slotIndex);
+    DeviceSlot& slot = session.slot();
+    int result = kCommandOk;
+    wire::SystemReply reply;
+    if (ExchangeSystem(slotIndex, wire::kReadProtectionLevel, 0, kClassFlash, reply)) {
+        level = ReadProtectionLevel(reply.result, slot.info.firmwareKind.load(),
+                                    slot.info.bootLoaderDate, slot.info.applicationDate);
+    } else {
+        level = -1;
+        result = kCommandFailed;
+    }
+    if (ExchangeSystem(slotIndex, wire::kWriteProtectionWord, 0, kClassFlash, reply)) {
+        writeProtection = reply.result;
+    } else {
+        writeProtection = static_cast<uint32_t>(-1);
+        result = kCommandFailed;
+    }
+    slot.readProtectionLevel = level;
+    slot.writeProtectionWord = writeProtection;
+    return result;
+}
 
 int RestartInto(int slotIndex, uint32_t targetGuard) {
     if (!IsSlotIndex(slotIndex)) {

@@ -30,6 +30,17 @@ int FlashLock(int slotIndex, int retries);
 // mutex.
 int FlashStatus(int slotIndex, uint32_t& status, uint32_t selector);
 
+// Reads the read-out protection byte (sub 10) and the write-protection word (sub 12), class
+// 2, and keeps both in the slot (readProtectionLevel, writeProtectionWord): level 2 for 0xCC or
+// for the two early firmware versions that report no level, else 0 for 0xAA and 1 for any
+// other byte; a query without a proper reply leaves -1 for its value. kCommandOk, or
+// kCommandFailed when either query failed. Holds the slot's command mutex.
+int QueryFlashProtection(int slotIndex, int32_t& level, uint32_t& writeProtection);
+
+// Read-out protection level for a protection byte and the running firmware. Pure.
+int32_t ReadProtectionLevel(uint32_t protectionByte, uint32_t firmwareKind, uint32_t bootLoaderDate,
+                            uint32_t applicationDate);
+
 // Parameter 1 of the protection request for a hardware kind and level. Pure.
 uint32_t ReadProtectionParameter(uint8_t hardwareKind, uint32_t level);
 // Result word by which a device of this kind confirms the protection request. Pure.

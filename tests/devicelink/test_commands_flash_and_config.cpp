@@ -7,6 +7,7 @@
 
 #include "devicelink/ByteOrder.h"
 #include "devicelink/ConfigBlock.h"
+#include "devicelink/DeviceState.h"
 #include "devicelink/FlashLayout.h"
 #include "devicelink/SystemCommands.h"
 
@@ -46,6 +47,30 @@ TEST(CommandsFlashLayout, ReadProtectionParameterAndConfirmationPerKind) {
     }
     EXPECT_EQ(ReadProtectionConfirmation(1), 4u);
     EXPECT_EQ(ReadProtectionConfirmation(2), 8u);
+}
+
+TEST(CommandsFlashLayout, ReadProtectionLevelFromTheByteAndTheRelease) {
+    struct Case {
+        uint32_t protectionByte, firmwareKind, bootLoaderDate, applicationDate;
+        int32_t level;
+    };
+    const Case cases[] = {
+        {0xAA, kFirmwareApplication, 2013011200, 2020010100, 0},
+        {0x55, kFirmwareApplication, 2013011200, 2020010100, 1},
+        {0x01, kFirmwareApplication, 2013011200, 2020010100, 1},
+        {0xCC, kFirmwareApplication, 2013011200, 2020010100, 2},
+        // The two early releases count as locked whatever they answer, each only while it runs.
+        {0xAA, kFirmwareBootLoader, 2013011200, 2020010100, 2},
+        {0xAA, kFirmwareApplication, 2013011200, 2013011300, 2},
+        {0xAA, kFirmwareBootLoader, 2013011300, 2013011300, 0},
+        {0xAA, kFirmwareApplication, 2013011300, 2013011200, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadProtectionLevel(c.protectionByte, c.firmwareKind, c.bootLoaderDate,
+                                      c.applicationDate),
+                  c.level)
+            << std::hex << c.protectionByte << std::dec << " kind " << c.firmwareKind;
+    }
 }
 
 using Image = std::vector<uint8_t>;

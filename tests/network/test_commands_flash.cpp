@@ -43,6 +43,12 @@ TEST_F(CommandsFlash, UnlockStatusProtectionAndLockPerHardwareKind) {
         EXPECT_EQ(FlashStatus(kSlot, busy, kFlashStatusBusy), kCommandOk);
         EXPECT_EQ(busy, 0u);
         EXPECT_EQ(SetReadProtection(kSlot, 1), kCommandOk) << int{kind};
+        int32_t level = -5;
+        uint32_t writeProtection = 0;
+        EXPECT_EQ(QueryFlashProtection(kSlot, level, writeProtection), kCommandOk);
+        EXPECT_EQ(level, 1) << int{kind};
+        EXPECT_EQ(Devices().slots[kSlot].readProtectionLevel, 1);
+        EXPECT_EQ(Devices().slots[kSlot].writeProtectionWord, writeProtection);
         EXPECT_EQ(FlashLock(kSlot, 0), kCommandOk);
         Detach(kSlot);
     }
@@ -124,6 +130,11 @@ TEST_F(CommandsFlash, SilentDeviceFailsFlashCommands) {
     EXPECT_EQ(FlashLock(kSlot, 0), kCommandFailed);
     EXPECT_EQ(FlashStatus(kSlot, status, kFlashStatusErrors), kCommandFailed);
     EXPECT_EQ(SetReadProtection(kSlot, 0), kCommandFailed);
+    int32_t level = 0;
+    uint32_t writeProtection = 0;
+    EXPECT_EQ(QueryFlashProtection(kSlot, level, writeProtection), kCommandFailed);
+    EXPECT_EQ(level, -1);
+    EXPECT_EQ(writeProtection, 0xFFFFFFFFu);
     EXPECT_EQ(ErasePage(kSlot, 3, 2, kEraseOptionPollBusy), kCommandFailed);
     EXPECT_EQ(ProgramFlash(kSlot, data.data(), data.size(), 0x08001000), kProgramStagingFailed);
 }

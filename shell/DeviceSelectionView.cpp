@@ -1,0 +1,23 @@
+#include "shell/DeviceSelectionView.h"
+
+#include "shell/DeviceTexts.h"
+
+namespace vorix::shell {
+
+DeviceSelectionView ViewOfDevice(const DeviceSlot& slot) {
+    DeviceSelectionView view;
+    const auto mode = StandAloneModeName(slot.deviceState.load(std::memory_order_relaxed));
+    view.standAlone = mode.has_value();
+    if (view.standAlone) {
+        view.modePanelCaption = StandAloneModeSentence(*mode);
+    } else {
+        view.showSdCard = slot.info.applicationDate > kSdCardFirmwareAfter;
+        view.showSetupMode = slot.info.applicationDate > kSetupModeFirmwareAfter;
+    }
+    view.showExtraColourControls = slot.correction.colourChannelCount != 3;
+    view.modeFunctionsLocked = (slot.dataSet[kDataSetLockFlagsOffset] & 1) != 0;
+    view.showDmxPortMode = slot.info.dmxPortMode == 0;
+    return view;
+}
+
+}  // namespace vorix::shell

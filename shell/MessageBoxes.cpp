@@ -1,0 +1,51 @@
+#include "shell/MessageBoxes.h"
+
+#include <QMessageBox>
+
+namespace vorix::shell {
+namespace {
+
+class QtMessageBoxes final : public MessageBoxes {
+  public:
+    MessageAnswer Show(QWidget* parent, const QString& caption, const QString& text,
+                       MessageButtons buttons) override {
+        switch (buttons) {
+            case MessageButtons::YesNo:
+                return QMessageBox::question(parent, caption, text,
+                                             QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes
+                           ? MessageAnswer::Yes
+                           : MessageAnswer::No;
+            case MessageButtons::OkCancel:
+                return QMessageBox::question(parent, caption, text,
+                                             QMessageBox::Ok | QMessageBox::Cancel) ==
+                               QMessageBox::Ok
+                           ? MessageAnswer::Ok
+                           : MessageAnswer::Cancel;
+            case MessageButtons::Ok:
+                break;
+        }
+        QMessageBox::information(parent, caption, text);
+        return MessageAnswer::Ok;
+    }
+};
+
+QtMessageBoxes qtBoxes;
+MessageBoxes* installed = nullptr;  // window thread only
+
+}  // namespace
+
+MessageBoxes& Messages() {
+    return installed != nullptr ? *installed : qtBoxes;
+}
+
+MessageBoxes* InstallMessageBoxes(MessageBoxes* boxes) {
+    MessageBoxes* before = installed;
+    installed = boxes;
+    return before;
+}
+
+void ShowError(QWidget* parent, const QString& text) {
+    Messages().Show(parent, QStringLiteral("Error"), text, MessageButtons::Ok);
+}
+
+}  // namespace vorix::shell
