@@ -18,8 +18,7 @@ uint8_t ControlState::Apply(const ControlRecord& record, uint64_t nowMs) {
     if (record.networkMode == control::kClose) {
         Close();
     } else if (record.networkMode == control::kEnterNetworkMode) {
-        computerControl_ = true;
-        state_ = 1;
+        computerControl_ = true;  // the operating state changes only when field 18 asks
     }
     if (record.targetState == control::kFollowDipSwitches) {
         state_ = dipState_;

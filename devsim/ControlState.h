@@ -12,9 +12,9 @@ enum class SampleMode : uint8_t { Off, Monitoring, Output };
 // fields a record asks for change; zero means "not asked for".
 //
 // Field 18 switches the state (0xFFFF: to the state the DIP switches select); field 0 = 1
-// puts the device under computer control in network state unless field 18 names another
-// state; field 0 = 0xFFFF (close) ends computer control and DMX input, stops sampling and
-// returns to the DIP-switch state.
+// puts the device under computer control and leaves its operating state alone (a device in
+// DMX mode stays in DMX mode until field 18 switches it); field 0 = 0xFFFF (close) ends
+// computer control and DMX input, stops sampling and returns to the DIP-switch state.
 class ControlState {
   public:
     // How long the device makes itself recognisable after an identify request.

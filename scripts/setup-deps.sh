@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
     iproute2
+    qt6-base-dev qt6-base-dev-tools xvfb xauth
 )
 
 missing=()

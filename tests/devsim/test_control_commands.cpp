@@ -72,11 +72,13 @@ TEST(SimControl, SwitchesStateAndReportsItInTheReply) {
         bool computerControl;
     };
     const Case cases[] = {
-        {"network mode", {.networkMode = 1}, 1, true},
-        {"network mode with a DMX area set-up",
+        // Computer control alone leaves a stand-alone state as it is; field 18 switches it.
+        {"computer control", {.networkMode = 1}, 9, true},
+        {"computer control with a DMX area set-up",
          {.networkMode = 1, .dmxAuxSize = 516, .dmxOutputSize = 513, .shutter = 0x102},
-         1,
+         9,
          true},
+        {"network mode", {.networkMode = 1, .targetState = 1}, 1, true},
         {"DMX", {.targetState = 2}, 2, false},
         {"sampler", {.targetState = 13}, 13, false},
         {"follow the DIP switches", {.networkMode = 1, .targetState = 0xFFFF}, 6, true},
