@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTimer>
+#include <algorithm>
 
 #include "devicelink/ControlCommand.h"
 #include "devicelink/DmxOutput.h"
@@ -164,6 +165,10 @@ void ManualControlPage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     modePanel_->setGeometry(rect());
     switchToNetwork_->setGeometry(rect().adjusted(40, 120, -40, -220));
+    // The input memo takes the rest of the page below the sliders.
+    const QRect memo = dmxInputMemo_->geometry();
+    dmxInputMemo_->setGeometry(memo.left(), memo.top(), width() - 2 * memo.left(),
+                               std::max(60, height() - memo.top() - 6));
 }
 
 int ManualControlPage::SelectedSlotIndex() const {

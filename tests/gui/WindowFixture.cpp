@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <QPixmap>
+#include <cstdlib>
 #include <fstream>
 
 #include "devicelink/DeviceClose.h"
@@ -48,6 +50,13 @@ shell::TForm1& WindowTest::StartWindow(std::vector<std::string> arguments) {
     environment.setupMode.leave = [this](int position) { setupLeft_.push_back(position); };
     window_ = std::make_unique<shell::TForm1>(std::move(environment));
     return *window_;
+}
+
+void WindowTest::SaveScreenshot(const char* name) {
+    const char* folder = std::getenv("VORIX_SCREENSHOT_DIR");
+    if (folder != nullptr && window_) {
+        window_->grab().save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+    }
 }
 
 void WindowTest::CloseDevices(uint32_t options) {

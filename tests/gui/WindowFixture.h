@@ -36,6 +36,9 @@ class WindowTest : public ::testing::Test {
     shell::TForm1& window() { return *window_; }
     devsim::SimHost& host() { return *host_; }
 
+    // With VORIX_SCREENSHOT_DIR set, saves the window as <dir>/<name>.png for a look at it.
+    void SaveScreenshot(const char* name);
+
     // Stops the simulated devices first, then closes the program's handles without talking to
     // them: the devices keep what they last received (stoppedDevice).
     void StopDevicesKeepingTheirState();

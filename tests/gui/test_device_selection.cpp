@@ -29,6 +29,7 @@ TEST_F(DeviceSelection, DeviceInDmxModeIsCoveredByTheModePanel) {
     EXPECT_FALSE(window().isPageShown(Page::Settings));
     const std::string memo = control<QPlainTextEdit>("Memo_Firmware")->toPlainText().toStdString();
     EXPECT_EQ(memo.rfind(sentence + "IP Adress: 127.0.0.11", 0), 0u) << memo;
+    SaveScreenshot("dmx-mode-panel");
 }
 
 TEST_F(DeviceSelection, InformationTextOfANetworkDevice) {
@@ -50,6 +51,8 @@ TEST_F(DeviceSelection, InformationTextOfANetworkDevice) {
     // The memo shows the "\r\n" line ends as plain line breaks.
     EXPECT_EQ(control<QPlainTextEdit>("Memo_Firmware")->toPlainText().remove('\r'), expected);
     EXPECT_TRUE(control<QFrame>("Panel_DMX_Mode")->isHidden());
+    window().ActivatePage(shell::Page::Firmware);
+    SaveScreenshot("firmware-page");
 }
 
 TEST_F(DeviceSelection, FirmwareVersionsDecideSdCardAndSetupMode) {
