@@ -118,5 +118,27 @@ TEST_F(ManualControl, SetModeAndBackToNetworkControl) {
     EXPECT_TRUE(window().isPageShown(shell::Page::Settings));
 }
 
+TEST_F(ManualControl, ShutterIdentifyAndDipSwitchRequests) {
+    Serve({Device(54)});
+    StartWindow();
+    // Shutter and identify are never offered on screen, but their handlers work.
+    auto* shutter = control<QCheckBox>("CheckBox_Shutter");
+    auto* identify = control<QPushButton>("Button_Identify");
+    EXPECT_TRUE(shutter->isHidden());
+    EXPECT_TRUE(identify->isHidden());
+    shutter->click();  // ticked: shutter on
+    identify->click();
+    control<QComboBox>("ComboBox_SwitchToMode")->setCurrentIndex(0);  // "DIP-Switch"
+    control<QPushButton>("Button_SetMode")->click();
+    QTest::qWait(300);  // the selection is run again 200 ms after the switch
+
+    StopDevicesKeepingTheirState();
+    const devsim::ControlState& state = host().stoppedDevice(0).control();
+    EXPECT_TRUE(state.shutterOn());
+    EXPECT_EQ(state.identifyRequests(), 1u);
+    const ControlRecord dipSwitch{.networkMode = 1, .targetState = 0xFFFF};
+    EXPECT_EQ(state.lastRecord(), dipSwitch);
+}
+
 }  // namespace
 }  // namespace vorix::testing
