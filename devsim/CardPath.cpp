@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/AsciiCase.h"
+
 namespace vorix::devsim {
 namespace {
 
@@ -32,13 +34,7 @@ bool AcceptableComponent(std::string_view part) {
 }
 
 std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return out;
+    return ToUpperAscii(text);
 }
 
 }  // namespace

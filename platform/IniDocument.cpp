@@ -2,6 +2,7 @@
 
 #include <unordered_set>
 
+#include "platform/AsciiCase.h"
 #include "platform/IniLine.h"
 
 namespace vorix {
@@ -9,13 +10,7 @@ namespace vorix {
 namespace {
 
 std::string Folded(std::string_view name) {
-    std::string folded(name);
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return folded;
+    return ToLowerAscii(name);
 }
 
 }  // namespace

@@ -2,22 +2,13 @@
 
 #include <string_view>
 
+#include "platform/AsciiCase.h"
 #include "platform/IniFile.h"
 
 namespace vorix::shell {
 namespace {
 
 constexpr std::string_view kGlobalSection = "Global";
-
-std::string ToUpperAscii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return upper;
-}
 
 std::string CutFilterName(std::string_view pattern) {
     return std::string(pattern.substr(0, kMaxFilterNameLength));
