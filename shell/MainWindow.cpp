@@ -161,9 +161,16 @@ void TForm1::BuildWindow() {
     pageControl_->tabBar()->setExpanding(false);
     BuildPages();
     connect(pageControl_, &QTabWidget::currentChanged, this, [this](int entered) {
-        PageChanging(currentPageIndex_);
+        const int left = currentPageIndex_;
         currentPageIndex_ = entered;
-        PageChanged(entered);
+        pageControl_->tabBar()->setTabTextColor(left, QColor());
+        pageControl_->tabBar()->setTabTextColor(entered, kHighlightedTab);
+        // Only the operator's page changes run the handlers; a page the program activates
+        // (start-up, device selection) does not, so setup mode is never entered by accident.
+        if (!activatingByCode_) {
+            PageChanging(left);
+            PageChanged(entered);
+        }
     });
     BuildTimers();
 }
@@ -366,18 +373,18 @@ void TForm1::ShowPage(Page which, bool shown) {
 }
 
 void TForm1::ActivatePage(Page which) {
+    activatingByCode_ = true;
     pageControl_->setCurrentIndex(static_cast<int>(which));
+    activatingByCode_ = false;
 }
 
 void TForm1::PageChanging(int leaving) {
-    pageControl_->tabBar()->setTabTextColor(leaving, QColor());
     if (leaving == static_cast<int>(Page::SetupMode)) {
         environment_.setupMode.leave(selectedPosition_);
     }
 }
 
 void TForm1::PageChanged(int entered) {
-    pageControl_->tabBar()->setTabTextColor(entered, kHighlightedTab);
     if (entered == static_cast<int>(Page::SetupMode)) {
         environment_.setupMode.enter(selectedPosition_);
     }

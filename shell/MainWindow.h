@@ -80,6 +80,7 @@ class TForm1 : public QWidget {
     bool isPageShown(Page which) const;
     Page activePage() const;
     void ShowPage(Page which, bool shown);
+    // Makes a page active from code: the page-change handlers do not run.
     void ActivatePage(Page which);
 
   private:
@@ -105,6 +106,7 @@ class TForm1 : public QWidget {
     int selectedPosition_ = -1;
     DeviceSlot* selectedSlot_ = nullptr;
     int currentPageIndex_ = 0;
+    bool activatingByCode_ = false;
 
     QComboBox* deviceSelector_ = nullptr;
     QLabel* totalDevices_ = nullptr;

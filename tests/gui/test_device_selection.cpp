@@ -4,7 +4,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 
 #include "WindowFixture.h"
 
@@ -87,15 +89,24 @@ TEST_F(DeviceSelection, SetupModeFollowsThePageAndTheSelectedDevice) {
     first.applicationDate = second.applicationDate = 2020010101;
     Serve({first, second});
     StartWindow();
-    window().ActivatePage(Page::SetupMode);
+    window().show();
+    QTabBar* tabs = control<QTabWidget>("PageControl")->tabBar();
+    const auto clickTab = [tabs](Page page) {
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(static_cast<int>(page)).center());
+    };
+    clickTab(Page::SetupMode);
+    ASSERT_EQ(window().activePage(), Page::SetupMode);
     EXPECT_EQ(setupEntered_, std::vector<int>{0});
     control<QComboBox>("ComboBox_SelectDevice")->setCurrentIndex(1);
     EXPECT_EQ(setupLeft_, std::vector<int>{0});
     EXPECT_EQ(setupEntered_, (std::vector<int>{0, 1}));
-    window().ActivatePage(Page::About);
-    window().ActivatePage(Page::SetupMode);
+    clickTab(Page::About);
+    clickTab(Page::SetupMode);
     EXPECT_EQ(setupLeft_, (std::vector<int>{0, 1}));
     EXPECT_EQ(setupEntered_, (std::vector<int>{0, 1, 1}));
+    // A page the program activates runs no handler.
+    window().ActivatePage(Page::About);
+    EXPECT_EQ(setupLeft_, (std::vector<int>{0, 1}));
 }
 
 TEST_F(DeviceSelection, ThreeColourDevicesHideTheFurtherColourSliders) {
