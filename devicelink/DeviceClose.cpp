@@ -6,6 +6,7 @@
 #include "devicelink/HeldCommands.h"
 #include "devicelink/NetTrace.h"
 #include "devicelink/Transport.h"
+#include "platform/Clock.h"
 #include "platform/Locks.h"
 
 namespace vorix {
@@ -14,6 +15,21 @@ namespace {
 constexpr uint32_t kTraceClose = 8;
 constexpr uint32_t kFinalBlankWaitMs = 1000;
 constexpr uint32_t kWorkerStopTimeoutMs = 3000;
+
+// Waits up to 1,000 ms in all until the blank frame itself is done. One WaitFrameDone can end
+// early on the done signal of the frame before it, and the device must not be handed back
+// while it still shows that frame.
+void WaitForTheBlank(DeviceHandle handle) {
+    const uint32_t start = MilliTime();
+    int done = 0;
+    while (!done) {
+        const uint32_t elapsed = MilliTime() - start;
+        if (elapsed >= kFinalBlankWaitMs || WaitFrameDone(handle, kFinalBlankWaitMs - elapsed,
+                                                          nullptr, &done) != kWaitHandleValid) {
+            return;
+        }
+    }
+}
 
 void SetSlotMapEntry(DeviceHandle handle, int32_t entry) {
     Devices().slotMap[handle - 1].store(entry, std::memory_order_release);
@@ -48,7 +64,7 @@ int CloseDevice(DeviceHandle handle, uint32_t options) {
         if (slot.info.firmwareKind.load() == kFirmwareApplication) {
             if ((options & close_options::kNoBlanking) == 0) {
                 BlankOutput(handle);
-                WaitFrameDone(handle, kFinalBlankWaitMs, nullptr, nullptr);
+                WaitForTheBlank(handle);
             }
             slot.outputMode.store(kOutputRequestsOnly);
             if ((options & close_options::kNoControlRecord) == 0) {
