@@ -81,14 +81,14 @@ const QColor kHighlightedTab(0, 0, 192);
 TForm1::TForm1(StartupEnvironment environment, QWidget* parent)
     : QWidget(parent), environment_(std::move(environment)) {
     BuildWindow();
-    // 1. Keep the window on the screen.
+    // Keep the window on the screen.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const WindowRect placed =
             OnScreen({kDesignLeft, kDesignTop, frameSize().width(), frameSize().height()},
                      screen->geometry().width(), screen->geometry().height());
         move(placed.left, placed.top);
     }
-    // 2.-4. Command line, then the section "Global" of the settings file.
+    // The command line, then the section "Global" of the settings file, which wins.
     StartupPause pause = environment_.pause;
     if (!pause) {
         pause = [](int seconds) { SleepMs(static_cast<uint32_t>(seconds) * 1000); };
@@ -98,38 +98,29 @@ TForm1::TForm1(StartupEnvironment environment, QWidget* parent)
     if (settings_.autoProgramFileGiven) {
         autoProgramFile_->setText(QString::fromStdString(settings_.autoProgramFile));
     }
-    // 5. The device link.
     InitDeviceLink();
-    // 6. Initial state of pages and controls.
     ApplyInitialState();
-    // 7. The programming station skips everything that follows.
+    // The programming station finds no devices and runs none of what follows.
     if (settings_.batchMode) {
         EnterBatchMode();
         return;
     }
-    // 8.
     setWindowTitle(QString::fromStdString(WindowTitle(false)));
-    // 9.-11. Find and open the devices.
     OpenDevices();
     totalDevices_->setText(QStringLiteral("%1 device(s) found.").arg(devices_.size()));
     if (devices_.empty()) {
         ShowNoInterfacePanel();
     }
-    // 12., 13.
     manualControl_->ShowDmxChannels();
     pageControl_->tabBar()->setTabTextColor(pageControl_->currentIndex(), kHighlightedTab);
-    // 14., 17. The selector.
     FillDeviceSelector();
-    // 19.
     ApplyDefaultPage();
-    // 21.-23.
     {
         const QSignalBlocker quiet(deviceSelector_);
         deviceSelector_->setCurrentIndex(devices_.empty() ? -1 : 0);
     }
     FillPlayerShowList();
     FillArtNetAutoStartList();
-    // 25.
     if (!devices_.empty()) {
         SelectDevice(0);
     }
@@ -391,7 +382,7 @@ void TForm1::PageChanged(int entered) {
 }
 
 void TForm1::SelectDevice(int position) {
-    // 1. Setup mode belongs to one device at a time.
+    // Setup mode belongs to one device at a time.
     if (activePage() == Page::SetupMode && selectedPosition_ != -1) {
         environment_.setupMode.leave(selectedPosition_);
     }
@@ -401,7 +392,7 @@ void TForm1::SelectDevice(int position) {
         return;
     }
     selectedSlot_ = slot;
-    // 5. Operating mode.
+    // A device in a stand-alone mode is offered only the switch back to network control.
     const DeviceSelectionView view = ViewOfDevice(*slot);
     manualControl_->ApplyDeviceView(view);
     if (view.standAlone) {
@@ -414,15 +405,13 @@ void TForm1::SelectDevice(int position) {
         ShowPage(Page::Settings, true);
         manualControl_->ResetModeSelector();
     }
-    // 6. Device information.
     firmwareMemo_->setPlainText(QString::fromStdString(FirmwareInfoText(*slot)));
-    // 8. Locked mode and correction functions.
+    // Settings can lock the operating-mode and correction functions.
     settingsPages_->setTabVisible(0, !view.modeFunctionsLocked);
     ShowPage(Page::Geometry, !view.modeFunctionsLocked);
     ShowPage(Page::ColorMapping, !view.modeFunctionsLocked);
-    // 9. Refresh what shows the device; nothing is sent.
+    // Refresh what shows the device; nothing is sent.
     manualControl_->UpdateManualLabels();
-    // 10.
     if (activePage() == Page::SetupMode) {
         environment_.setupMode.enter(position);
     }
