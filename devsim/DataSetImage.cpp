@@ -35,6 +35,7 @@ DataSetBytes FactoryDataSet(const SimDeviceConfig& config, uint32_t writeCounter
 
     std::memcpy(image.data() + dataset::kName, config.name.data(),
                 std::min(config.name.size(), dataset::kNameLength));
+    image[dataset::kLockFlags] = config.lockFlags;
     SealConfigBlock(image.data());
     return image;
 }

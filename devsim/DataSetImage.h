@@ -18,6 +18,7 @@ inline constexpr size_t kIpAddress = 68;  // u32, first octet in bits 24-31
 inline constexpr size_t kNetmask = 76;    // u32, as above
 inline constexpr size_t kName = 272;      // 32 characters, zero-padded
 inline constexpr size_t kNameLength = 32;
+inline constexpr size_t kLockFlags = 354;  // u8, shown by the computer, never written by it
 }  // namespace dataset
 
 using DataSetBytes = std::array<uint8_t, kConfigBlockSize>;

@@ -176,6 +176,12 @@ std::string ApplyPair(std::string_view key, std::string_view value, SimDeviceCon
             return "a signed decimal number";
         }
         config.hardwareId = *hardwareId;
+    } else if (key == "lock-flags") {
+        const auto flags = ParseNumber(value, 0xFF);
+        if (!flags) {
+            return "a number 0..255";
+        }
+        config.lockFlags = static_cast<uint8_t>(*flags);
     } else if (key == "colours") {
         const auto colours = ParseNumber(value, 15);
         if (!colours || *colours == 0) {
@@ -315,6 +321,8 @@ std::string DeviceSpecHelp() {
            "                       extended reply, 0..65535 (default 256)\n"
            "    hardware-id=N      HardwareId, signed decimal (default 1)\n"
            "    colours=N          colour channel count 1..15 (default 3)\n"
+           "    lock-flags=N       settings lock byte 0..255; bit 0 locks operating-mode\n"
+           "                       and correction functions (default 0)\n"
            "    ram-address=A      RAM staging address (default 0x20000000)\n"
            "    answer=F           discovery answer: long (default; 152 bytes with\n"
            "                       HardwareId and name) or short (88 bytes)\n"

@@ -52,6 +52,7 @@ struct SimDeviceConfig {
 
     // Memory, flash and control.
     DataSetStart dataSet = DataSetStart::BothValid;
+    uint8_t lockFlags = 0;  // settings byte 354; bit 0 locks mode switching and corrections
     uint32_t restartSilenceMs = 300;  // no answer at all while the device restarts
     uint32_t eraseBusyMs = 150;       // the flash reports busy this long after an erase
     uint8_t protectionLevel = 1;      // flash read-out protection level at start, 0..2

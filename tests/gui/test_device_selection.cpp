@@ -125,5 +125,23 @@ TEST_F(DeviceSelection, ThreeColourDevicesHideTheFurtherColourSliders) {
     }
 }
 
+TEST_F(DeviceSelection, LockedSettingsHideModeSwitchingAndCorrectionPages) {
+    devsim::SimDeviceConfig locked = Device(42);
+    locked.lockFlags = 0x01;
+    Serve({locked, Device(43)});
+    StartWindow();
+    auto* selector = control<QComboBox>("ComboBox_SelectDevice");
+    auto* settingsPages = control<QTabWidget>("PageControl_Settings");
+    for (int position : {0, 1, 0}) {
+        selector->setCurrentIndex(position);
+        const bool shown = position == 1;
+        EXPECT_EQ(control<QPushButton>("Button_SetMode")->isHidden(), !shown) << position;
+        EXPECT_EQ(control<QComboBox>("ComboBox_SwitchToMode")->isHidden(), !shown);
+        EXPECT_EQ(window().isPageShown(Page::Geometry), shown);
+        EXPECT_EQ(window().isPageShown(Page::ColorMapping), shown);
+        EXPECT_EQ(settingsPages->isTabVisible(0), shown) << "General";
+    }
+}
+
 }  // namespace
 }  // namespace vorix::testing
