@@ -29,12 +29,12 @@ TEST(DeviceEntryText, NameWhenSetPositionAndAddressAlways) {
         std::string expected;
     };
     const Case cases[] = {
-        {0, "Stage Left", "192.168.1.20", "1:Stage Left @192.168.1.20"},
-        {15, "X", "10.0.0.7", "16:X @10.0.0.7"},
-        {2, "", "10.0.0.7", "3@10.0.0.7"},
+        {0, "Stage Left", "198.18.1.20", "1:Stage Left @198.18.1.20"},
+        {15, "X", "198.19.0.7", "16:X @198.19.0.7"},
+        {2, "", "198.19.0.7", "3@198.19.0.7"},
         // Erased flash: 0xFF in the first byte means no name, whatever follows.
-        {1, "\xFF\xFF\xFF\xFF", "172.16.0.1", "2@172.16.0.1"},
-        {1, "\xFFName", "172.16.0.1", "2@172.16.0.1"},
+        {1, "\xFF\xFF\xFF\xFF", "198.18.200.1", "2@198.18.200.1"},
+        {1, "\xFFName", "198.18.200.1", "2@198.18.200.1"},
         {4, unterminated, "255.255.255.255", "5:" + std::string(32, 'A') + " @255.255.255.255"},
     };
     for (const Case& c : cases) {
@@ -69,7 +69,7 @@ TEST(StandAloneMode, NamesOfTheStandAloneStatesOnly) {
 
 TEST(FirmwareInfoText, AllLinesLedByTheModeSentenceInStandAloneModes) {
     auto slot = std::make_unique<DeviceSlot>();
-    slot->ipAddress = Ip("192.168.1.20");
+    slot->ipAddress = Ip("198.18.1.20");
     const uint8_t mac[6] = {0x00, 0x1A, 0x2B, 0xC3, 0x0D, 0xFE};
     std::memcpy(slot->hardwareAddress, mac, sizeof mac);
     slot->info.bootLoaderDate = 2017050301;
@@ -81,7 +81,7 @@ TEST(FirmwareInfoText, AllLinesLedByTheModeSentenceInStandAloneModes) {
 
     slot->deviceState = 1;  // network mode: no sentence
     EXPECT_EQ(FirmwareInfoText(*slot),
-              "IP Adress: 192.168.1.20\r\n"
+              "IP Adress: 198.18.1.20\r\n"
               "MAC Adress: 00:1A:2B:C3:0D:FE\r\n"
               "Bootloader: 2017050301\r\n"
               "Firmware: 2019120501\r\n"
@@ -93,7 +93,7 @@ TEST(FirmwareInfoText, AllLinesLedByTheModeSentenceInStandAloneModes) {
     EXPECT_EQ(FirmwareInfoText(*slot),
               "Actual operating mode: ILDA Bridge Transmitter. Press button to switch to network "
               "mode for manual control."
-              "IP Adress: 192.168.1.20\r\n"
+              "IP Adress: 198.18.1.20\r\n"
               "MAC Adress: 00:1A:2B:C3:0D:FE\r\n"
               "Bootloader: 2017050301\r\n"
               "Firmware: 2019120501\r\n"
