@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "devicelink/FilePackets.h"
 #include "tests/devsim/SimExchange.h"
 
@@ -26,19 +27,15 @@ constexpr uint8_t kCreate = 10;  // write, create or truncate
 
 // A scratch folder with a card folder and a neighbour outside it.
 struct CardFolder {
-    fs::path root;
-    fs::path card;
-    fs::path outside;
+    testing::ScratchFolder scratch{"vorix-sd"};
+    fs::path root = scratch.path();
+    fs::path card = root / "card";
+    fs::path outside = root / "outside";
 
     CardFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vorix-sd-XXXXXX").string();
-        root = mkdtemp(pattern.data());
-        card = root / "card";
-        outside = root / "outside";
         fs::create_directories(card);
         fs::create_directories(outside);
     }
-    ~CardFolder() { fs::remove_all(root); }
 };
 
 void WriteHostFile(const fs::path& path, const std::string& content) {
@@ -218,7 +215,7 @@ std::string Pattern(size_t count) {
 
 TEST(SimSdCard, CreateWriteSeekReadCloseInBothVariants) {
     for (const uint8_t variant : {1, 2}) {
-        SCOPED_TRACE(testing::Message() << "variant " << int{variant});
+        SCOPED_TRACE(::testing::Message() << "variant " << int{variant});
         CardFolder folder;
         SimDevice device(CardConfig(folder.card, variant));
         Sd sd(device, variant);
@@ -284,7 +281,7 @@ TEST(SimSdCard, RepeatedSequenceIsAnsweredWithoutDoingItTwice) {
 
 TEST(SimSdCard, ListsFoldersWithSizesAndAttributesInBothVariants) {
     for (const uint8_t variant : {1, 2}) {
-        SCOPED_TRACE(testing::Message() << "variant " << int{variant});
+        SCOPED_TRACE(::testing::Message() << "variant " << int{variant});
         CardFolder folder;
         WriteHostFile(folder.card / "001.ILD", Pattern(1234));
         WriteHostFile(folder.card / "A long name.txt", "12");

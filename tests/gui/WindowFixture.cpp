@@ -1,7 +1,5 @@
 #include "WindowFixture.h"
 
-#include <unistd.h>
-
 #include <QPixmap>
 #include <cstdlib>
 #include <fstream>
@@ -12,9 +10,7 @@
 namespace vorix::testing {
 
 void WindowTest::SetUp() {
-    char pattern[] = "/tmp/vorix-window-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    ASSERT_TRUE(folder_.ok());
 }
 
 void WindowTest::TearDown() {
@@ -23,8 +19,6 @@ void WindowTest::TearDown() {
     if (host_) {
         host_->Stop();
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
 }
 
 devsim::SimDeviceConfig WindowTest::Device(unsigned number) {
@@ -38,13 +32,13 @@ void WindowTest::Serve(std::vector<devsim::SimDeviceConfig> devices) {
 }
 
 void WindowTest::WriteSettings(const std::string& text) {
-    std::ofstream(folder_ / "VorixNET.ini") << text;
+    std::ofstream(folder_.path() / "VorixNET.ini") << text;
 }
 
 shell::TForm1& WindowTest::StartWindow(std::vector<std::string> arguments) {
     shell::StartupEnvironment environment;
     environment.arguments = std::move(arguments);
-    environment.settingsPath = (folder_ / "VorixNET.ini").string();
+    environment.settingsPath = (folder_.path() / "VorixNET.ini").string();
     environment.pause = [this](int seconds) { pauses_.push_back(seconds); };
     environment.setupMode.enter = [this](int position) { setupEntered_.push_back(position); };
     environment.setupMode.leave = [this](int position) { setupLeft_.push_back(position); };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "devsim/SimDeviceConfig.h"
 #include "devsim/SimHost.h"
 #include "shell/MainWindow.h"
@@ -50,7 +51,7 @@ class WindowTest : public ::testing::Test {
   private:
     void CloseDevices(uint32_t options);
 
-    std::filesystem::path folder_;
+    ScratchFolder folder_{"vorix-window"};
     std::unique_ptr<devsim::SimHost> host_;
     std::unique_ptr<shell::TForm1> window_;
 };

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "devicelink/ByteOrder.h"
 #include "devicelink/Commands.h"
 #include "devicelink/DeviceTable.h"
@@ -21,20 +22,6 @@ namespace {
 constexpr int kSlot = 8;
 using Bytes = std::vector<uint8_t>;
 
-// A fresh folder under the temporary directory, removed again at the end of the test.
-class CardFolder {
-  public:
-    CardFolder() {
-        char pattern[] = "/tmp/vorix-sd-XXXXXX";
-        path_ = mkdtemp(pattern);
-    }
-    ~CardFolder() { std::filesystem::remove_all(path_); }
-    const std::string& path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
 std::string EntryName(const Bytes& entry) {
     return std::string(reinterpret_cast<const char*>(entry.data() + 9));
 }
@@ -44,10 +31,10 @@ using CommandsSdCard = AttachedDeviceTest;
 TEST_F(CommandsSdCard, FileLifeOnTheCardInBothVariants) {
     for (uint8_t variant : {1, 2}) {
         SCOPED_TRACE(variant);
-        CardFolder card;
+        ScratchFolder card("vorix-sd");
         devsim::SimDeviceConfig config = devsim::DefaultDeviceConfig(1);
         config.address = LoopbackAddress(70);
-        config.sdCardFolder = card.path();
+        config.sdCardFolder = card.path().string();
         config.fileSystemVariant = variant;
         ASSERT_TRUE(StartHost({config}));
         ASSERT_EQ(Attach(kSlot, config.address), kInfoSupported);
@@ -64,7 +51,7 @@ TEST_F(CommandsSdCard, FileLifeOnTheCardInBothVariants) {
         ASSERT_EQ(SD_Write(kSlot, variant, record.data(), data.data(), 700, written), kFileSuccess);
         EXPECT_EQ(written, 700u);
         ASSERT_EQ(SD_Close(kSlot, variant, record.data()), kFileSuccess);
-        EXPECT_EQ(std::filesystem::file_size(card.path() + "/TEST.TXT"), 700u);
+        EXPECT_EQ(std::filesystem::file_size(card.path() / "TEST.TXT"), 700u);
 
         ASSERT_EQ(SD_Open(kSlot, variant, record.data(), "test.txt", kSdOpenRead), kFileSuccess);
         EXPECT_EQ(SD_Seek(kSlot, variant, record.data(), 100), kFileSuccess);
@@ -98,7 +85,7 @@ TEST_F(CommandsSdCard, FileLifeOnTheCardInBothVariants) {
         EXPECT_LE(freeClusters, clusters);
 
         EXPECT_EQ(SD_Delete(kSlot, "TEST.TXT"), kFileSuccess);
-        EXPECT_FALSE(std::filesystem::exists(card.path() + "/TEST.TXT"));
+        EXPECT_FALSE(std::filesystem::exists(card.path() / "TEST.TXT"));
         const int reopened = SD_Open(kSlot, variant, record.data(), "TEST.TXT", kSdOpenRead);
         EXPECT_NE(reopened, kFileSuccess);
         EXPECT_LT(reopened, kFileNoReply);  // the device's own code, passed through

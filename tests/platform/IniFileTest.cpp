@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include "ScratchFolder.h"
 
 namespace vorix {
 namespace {
@@ -15,12 +16,10 @@ namespace {
 class IniFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        char pattern[] = "/tmp/vorix-ini-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
+        ASSERT_TRUE(folder_.ok());
+        dir_ = folder_.path().string();
         path_ = dir_ + "/VorixNET.ini";
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     void Put(const std::string& text) const { std::ofstream(path_, std::ios::binary) << text; }
     std::string Contents() const {
@@ -34,6 +33,7 @@ class IniFileTest : public ::testing::Test {
                                                  std::filesystem::directory_iterator()));
     }
 
+    testing::ScratchFolder folder_{"vorix-ini"};
     std::string dir_;
     std::string path_;
 };

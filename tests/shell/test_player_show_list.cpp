@@ -9,6 +9,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include "ScratchFolder.h"
 
 namespace vorix::shell {
 namespace {
@@ -16,9 +17,7 @@ namespace {
 class PlayerShowList : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorix-shows-XXXXXX");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
+        ASSERT_TRUE(folder_.ok());
         std::filesystem::create_directories(root_ / "shows" / "folder.ini");
         std::filesystem::create_directories(root_ / "shows" / "sub");
         for (const char* name :
@@ -27,7 +26,6 @@ class PlayerShowList : public ::testing::Test {
             std::ofstream(root_ / name) << "[Show]\n";
         }
     }
-    void TearDown() override { std::filesystem::remove_all(root_); }
 
     std::set<std::string> List(const std::string& prefixBelowRoot) const {
         const std::vector<std::string> files =
@@ -38,7 +36,8 @@ class PlayerShowList : public ::testing::Test {
         return root_.string() + "/" + belowRoot;
     }
 
-    std::filesystem::path root_;
+    vorix::testing::ScratchFolder folder_{"vorix-shows"};
+    const std::filesystem::path& root_ = folder_.path();
 };
 
 TEST_F(PlayerShowList, RegularIniFilesMatchingThePrefix) {

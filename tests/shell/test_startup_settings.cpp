@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include "ScratchFolder.h"
 
 namespace vorix::shell {
 
@@ -74,7 +75,7 @@ TEST(StartupCommandLine, OptionsSetTheirFields) {
         {{"-DELAY", "0", "-DELAY", "-2", "-DELAY", "soon"}, {}, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
         const ReadResult result = Read(c.arguments);
         EXPECT_EQ(result.settings, c.expected);
         EXPECT_EQ(result.pauses, c.pauses);
@@ -108,12 +109,9 @@ TEST(StartupCommandLine, DelayPausesBeforeLaterOptionsAreRead) {
 class StartupIniFile : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vorix-startup-XXXXXX");
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = (dir_ / "VorixNET.ini").string();
+        ASSERT_TRUE(folder_.ok());
+        path_ = (folder_.path() / "VorixNET.ini").string();
     }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
 
     void Put(const std::string& text) const { std::ofstream(path_, std::ios::binary) << text; }
 
@@ -124,7 +122,7 @@ class StartupIniFile : public ::testing::Test {
         return settings;
     }
 
-    std::filesystem::path dir_;
+    vorix::testing::ScratchFolder folder_{"vorix-startup"};
     std::string path_;
 };
 
