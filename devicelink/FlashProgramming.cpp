@@ -25,6 +25,10 @@ constexpr uint8_t kErasedByte = 0xFF;
 
 // Flash read back after an erase or a programmed chunk; one area per slot.
 uint8_t flashReadBack[kSlotCount][kReadTwiceCapacity];
+// The device programs whole 32-bit words: a chunk is staged padded with erased bytes, which
+// leave the flash bits as they are.
+constexpr uint16_t kFlashWordSize = 4;
+uint8_t paddedChunks[kSlotCount][wire::kMaxMemoryChunk];
 
 void WaitWhileBusy(int slotIndex) {
     for (int poll = 0; poll < kEraseBusyPolls; ++poll) {
@@ -71,11 +75,16 @@ int EraseOnce(int slotIndex, uint32_t page, uint32_t options) {
 int ProgramChunk(int slotIndex, const uint8_t* chunk, uint16_t chunkLength, uint32_t address) {
     const DeviceSlot& slot = Devices().slots[slotIndex];
     const uint32_t staging = slot.info.ramAddress + kStagingOffset;
-    if (held::WriteMemoryVerified(slotIndex, staging, chunk, chunkLength) != 0) {
+    const uint16_t words =
+        static_cast<uint16_t>((chunkLength + kFlashWordSize - 1) / kFlashWordSize);
+    const uint16_t paddedLength = static_cast<uint16_t>(words * kFlashWordSize);
+    uint8_t* padded = paddedChunks[slotIndex];
+    std::memcpy(padded, chunk, chunkLength);
+    std::memset(padded + chunkLength, kErasedByte, paddedLength - chunkLength);
+    if (held::WriteMemoryVerified(slotIndex, staging, padded, paddedLength) != 0) {
         return kProgramStagingFailed;
     }
     uint8_t* request = CommandRequestBuffer(slotIndex);
-    const uint16_t words = static_cast<uint16_t>((chunkLength + 3) / 4);
     const size_t length = wire::BuildProgramFlashRequest(request, staging, address, words);
     const uint16_t replyLength =
         Transact(slotIndex, request, static_cast<uint16_t>(length), kClassFlash);
@@ -83,9 +92,10 @@ int ProgramChunk(int slotIndex, const uint8_t* chunk, uint16_t chunkLength, uint
     if (!wire::ParseSystemReply(slot.replyBuffer, replyLength, slot.replyHeaderLength, reply)) {
         return kProgramNoReply;
     }
-    if (reply.result - address != chunkLength) {
+    if (reply.result - address != paddedLength) {
         return kProgramWrongLength;
     }
+    // Only the caller's bytes are compared: the padding may land on bytes programmed before.
     uint8_t* readBack = flashReadBack[slotIndex];
     const int read =
         held::ReadMemoryTwice(slotIndex, address, readBack, chunkLength, kFlashReadBackRepeats);

@@ -25,11 +25,12 @@ inline constexpr int kFlashReadBackRepeats = 3;
 int ErasePage(int slotIndex, uint32_t page, int attempts, uint32_t options);
 
 // Programs length bytes at flashAddress in chunks of up to 1,024: each chunk is written to the
-// staging area (info RAM address + 2,000) and verified, programmed by sub 3 (class 2), and read
-// back twice. Returns kCommandOk; the count of differing bytes of the first chunk that read
-// back wrong (kCommandFailed when that read-back itself failed); kProgramStagingFailed,
-// kProgramNoReply (sub 3 reply of the wrong length) or kProgramWrongLength (the device reached
-// another address than flashAddress + chunk). Holds the slot's command mutex.
+// staging area (info RAM address + 2,000), padded with 0xFF to whole 32-bit words, and
+// verified, programmed by sub 3 (class 2), and its own bytes read back twice. Returns kCommandOk;
+// the count of differing bytes of the first chunk that read back wrong (kCommandFailed when that
+// read-back itself failed); kProgramStagingFailed, kProgramNoReply (sub 3 reply of the wrong
+// length) or kProgramWrongLength (the device reached another address than flashAddress + the padded
+// chunk). Holds the slot's command mutex.
 int ProgramFlash(int slotIndex, const uint8_t* data, size_t length, uint32_t flashAddress);
 
 }  // namespace vorix

@@ -71,6 +71,28 @@ TEST_F(CommandsFlash, ProgramThenEraseAPageOfKindOne) {
     EXPECT_EQ(ReadBack(address, 2048), Bytes(2048, 0xFF));
 }
 
+// The device programs whole words: the tail of an unaligned chunk is padded with 0xFF, which
+// leaves bytes programmed earlier behind it as they were.
+TEST_F(CommandsFlash, ProgramsALengthThatIsNotAMultipleOfFour) {
+    const devsim::SimDeviceConfig config = Device(44, 1);
+    ASSERT_TRUE(StartHost({config}));
+    ASSERT_EQ(Attach(kSlot, config.address), kInfoSupported);
+    const uint32_t address = FlashPageAddress(1, 102);
+    ASSERT_EQ(FlashUnlock(kSlot, 0), kCommandOk);
+    const Bytes behind = {0xFF, 0xFF, 0x5A, 0xA5};  // bytes 100..103: only 102 and 103 set
+    ASSERT_EQ(ProgramFlash(kSlot, behind.data(), behind.size(), address + 100), kCommandOk);
+
+    Bytes data(102);
+    for (size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<uint8_t>(0x80 + i);
+    }
+    EXPECT_EQ(ProgramFlash(kSlot, data.data(), data.size(), address), kCommandOk);
+    Bytes expected = data;
+    expected.push_back(0x5A);
+    expected.push_back(0xA5);
+    EXPECT_EQ(ReadBack(address, 104), expected);
+}
+
 TEST_F(CommandsFlash, EraseNamesASectorOfKindTwoByItsNumber) {
     const devsim::SimDeviceConfig config = Device(42, 2);
     ASSERT_TRUE(StartHost({config}));
