@@ -38,7 +38,8 @@ void PrintStatistics(const std::vector<std::unique_ptr<OpenedDevice>>& devices,
 
 int RunMonitor(const CommandArgs& arguments) {
     CommandArguments parsed;
-    if (!ParseOrReport("monitor", arguments, {.force = true, .seconds = true}, 0, 0, parsed)) {
+    if (!ParseOrReport("monitor", arguments, {.all = true, .force = true, .seconds = true}, 0, 0,
+                       parsed)) {
         return kExitUsage;
     }
     const std::vector<DiscoveredDevice> discovered = DiscoverDevices();
@@ -46,10 +47,14 @@ int RunMonitor(const CommandArgs& arguments) {
         std::fprintf(stderr, "vorixctl: no device found\n");
         return kExitUnknownDevice;
     }
-    // One device that cannot be opened does not stop the others from being watched.
+    // One device that cannot be opened does not stop the others from being watched. The
+    // devices `list` hides (busy, expert mode, ...) are watched only with --all, as listed.
     std::vector<std::unique_ptr<OpenedDevice>> opened;
     int firstFailure = kExitOk;
     for (const DiscoveredDevice& device : discovered) {
+        if (!parsed.all && !device.listedByDefault) {
+            continue;
+        }
         std::unique_ptr<OpenedDevice> one;
         const int status = OpenDiscoveredDevice(device, parsed.force, 0, one);
         if (status == kExitOk) {
