@@ -4,6 +4,7 @@
 
 #include "devicelink/Commands.h"
 #include "devicelink/DeviceClose.h"
+#include "devicelink/DeviceState.h"
 #include "platform/Clock.h"
 #include "vorixctl/Commands.h"
 #include "vorixctl/DeviceText.h"
@@ -52,6 +53,15 @@ int RunMode(const CommandArgs& arguments) {
     }
     const OpenedDevice& device = *opened[0];
     const int slotIndex = device.slot();
+    if (slotIndex != kNoDevice &&
+        Devices().slots[slotIndex].info.firmwareKind.load() == kFirmwareBootLoader) {
+        // The boot loader ignores control records; waiting for its answer would only time out.
+        std::fprintf(stderr,
+                     "vorixctl: device %s runs its boot loader, which cannot switch operating "
+                     "states\n",
+                     device.label().c_str());
+        return kExitFailed;
+    }
     if (slotIndex == kNoDevice || SendControl(slotIndex, *record) != kCommandOk) {
         std::fprintf(stderr, "vorixctl: device %s did not confirm the mode switch\n",
                      device.label().c_str());
