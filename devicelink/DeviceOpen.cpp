@@ -125,7 +125,11 @@ int InitializeDevice(int slotIndex, uint32_t options) {
                 record.field16 = slot.hardwareKind == 2 ? 254 : 0;
                 record.shutter = control::kShutterStartUp;
                 record.field24 = 468;
-                if (SendControl(slotIndex, record) == 0) {
+                const bool confirmed = SendControl(slotIndex, record) == 0;
+                slot.startUp.store(
+                    static_cast<uint8_t>(confirmed ? StartUp::kConfirmed : StartUp::kNotConfirmed),
+                    std::memory_order_release);
+                if (confirmed) {
                     slot.ready.store(1, std::memory_order_release);
                 }
                 return kInitOk;
@@ -146,6 +150,18 @@ int InitializeDevice(int slotIndex, uint32_t options) {
     return kind == kFirmwareBootLoader ? kInitOk : kInitUnsupportedMode;
 }
 
+StartUp StartUpOf(DeviceHandle handle) {
+    if (handle < 1 || handle > kSlotCount) {
+        return StartUp::kNotAsked;
+    }
+    const DeviceTable& table = Devices();
+    const int32_t entry = table.slotMap[handle - 1].load(std::memory_order_acquire);
+    if (entry != handle) {
+        return StartUp::kNotAsked;
+    }
+    return static_cast<StartUp>(table.slots[handle - 1].startUp.load(std::memory_order_acquire));
+}
+
 DeviceHandle OpenDevice(const DeviceInfo& record, int /*reserved*/, uint32_t options) {
     DeviceTable& table = Devices();
     const bool locked = WaitLock(table.lock, kDeviceTableLockTimeoutMs);
@@ -157,9 +173,11 @@ DeviceHandle OpenDevice(const DeviceInfo& record, int /*reserved*/, uint32_t opt
         slot.maxPointsPerSecond = kDefaultMaxPointsPerSecond;
         // What an earlier device left in the slot must not decide how this one is driven.
         slot.ready.store(0, std::memory_order_release);
+        slot.startUp.store(static_cast<uint8_t>(StartUp::kNotAsked), std::memory_order_release);
         slot.outputMode.store(kOutputRequestsOnly);
         slot.streamMode.store(kStreamPlainFrames);
         slot.recordingFlag.store(0);
+        ResetDeviceReportedFields(slotIndex);
         if (ConnectDeviceSocket(slotIndex, record.address) && StartTransportWorker(slotIndex)) {
             if (InitializeDevice(slotIndex, options) == kInitOk) {
                 slot.ipAddress.store(record.address);

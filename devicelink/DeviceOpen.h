@@ -30,6 +30,19 @@ inline constexpr int kInitNoAnswerOrBusy = 2;
 inline constexpr uint32_t kStreamParameterBlockSize = 128;
 inline constexpr uint32_t kCompressedAreaCapacity = 32768;
 
+// What became of the control record that puts a device into network mode (or sample output) at
+// its open. A device that did not confirm it stays open but is not usable (SlotOfDevice gives
+// kNoDevice) until it is closed; callers say why with StartUpOf.
+enum class StartUp : uint8_t {
+    kNotAsked,      // boot loader, bridge or stand-alone state: no control record at open
+    kConfirmed,     // the device confirmed the mode: ready
+    kNotConfirmed,  // the device did not confirm the mode
+};
+
+// The start-up outcome of the device open under handle; kNotAsked for a handle that is not
+// open. Never blocks.
+StartUp StartUpOf(DeviceHandle handle);
+
 // Opens the device at record.address: returns its DeviceHandle, or 0 when no slot is free, the
 // socket cannot connect, the device does not answer, is busy (without kEvenWhenBusy), the
 // stream set-up cannot be written or the device runs an unsupported mode. Holds the device

@@ -82,6 +82,7 @@ struct DeviceSlot {
     uint32_t deviceClockHz;
     // 10. Set once the device finished its start-up in network, DMX or bridge mode.
     std::atomic<uint8_t> ready;
+    std::atomic<uint8_t> startUp;  // a StartUp (DeviceOpen.h), written by the open
     // 11. Reply status fields of the last request reply.
     std::atomic<uint8_t> statusNibbleA;
     std::atomic<uint8_t> statusNibbleB;
@@ -165,6 +166,9 @@ struct DeviceSlot {
     // 26. DMX data.
     uint8_t dmxInput[kDmxInputCapacity];
     uint8_t dmxOutput[kDmxOutputSize];
+    // Guarded by frameMutex. False after every open, so that the first values set for a device
+    // always go out, whatever an earlier occupant of the slot was sent.
+    bool dmxOutputSetSinceOpen;
     uint32_t dmxAuxAddress;
     uint32_t dmxOutputAddress;
     uint16_t dmxAuxSize;

@@ -54,6 +54,7 @@ void ZeroSlot(DeviceSlot& slot) {
     slot.configurationBytes[0] = slot.configurationBytes[1] = 0;
     slot.deviceClockHz = 0;
     slot.ready.store(0, std::memory_order_relaxed);
+    slot.startUp.store(0, std::memory_order_relaxed);
     slot.statusNibbleA.store(0, std::memory_order_relaxed);
     slot.statusNibbleB.store(0, std::memory_order_relaxed);
     slot.deviceStatusWord.store(0, std::memory_order_relaxed);
@@ -136,6 +137,9 @@ void ZeroSlot(DeviceSlot& slot) {
     std::memset(slot.dataSet, 0, sizeof slot.dataSet);
     slot.dataSetAddress = 0;
     slot.dataSetStatus = 0;
+    slot.dmxOutputSetSinceOpen = false;
+    slot.readProtectionLevel = 0;
+    slot.writeProtectionWord = 0;
     slot.correction = {};
 }
 
@@ -185,12 +189,52 @@ int InitDeviceLink() {
     return 0;
 }
 
+void ResetDeviceReportedFields(int slotIndex) {
+    DeviceSlot& slot = Devices().slots[slotIndex];
+    slot.replyHeaderLength = 24;
+    slot.protocolVariant = 0;
+    slot.hardwareKind = 1;
+    slot.companionValue = 256;
+    slot.streamAreaAddress = kDefaultStreamAreaAddress;
+    slot.cpuTemperature = 0;
+    slot.configurationBytes[0] = 4;
+    slot.configurationBytes[1] = 2;
+    slot.deviceClockHz = 24000000;
+    std::memset(slot.hardwareAddress, 0, sizeof slot.hardwareAddress);
+    slot.statusNibbleA.store(0, std::memory_order_relaxed);
+    slot.statusNibbleB.store(0, std::memory_order_relaxed);
+    slot.deviceStatusWord.store(0, std::memory_order_relaxed);
+    slot.statusByte.store(0, std::memory_order_relaxed);
+    slot.secondStatusByte.store(0, std::memory_order_relaxed);
+    slot.deviceFlags.store(0, std::memory_order_relaxed);
+    slot.deviceState.store(0, std::memory_order_relaxed);
+    DeviceInformation& info = slot.info;
+    info.bootLoaderDate = info.applicationDate = 0;
+    info.firmwareKind.store(0, std::memory_order_relaxed);
+    std::memset(info.copiedWords, 0, sizeof info.copiedWords);
+    std::memset(info.identity, 0, sizeof info.identity);
+    info.ramAddress = info.copiedWord40 = info.extraValue = 0;
+    info.connectionKeyWord = info.copiedHalfWord46 = 0;
+    info.hardwareId = -1;
+    info.dmxPortMode = 0;
+    std::memset(slot.deviceValues, 0, sizeof slot.deviceValues);
+    slot.connectionKey = {};
+    std::memset(slot.dataSet, 0, sizeof slot.dataSet);
+    slot.dataSetAddress = 0;
+    slot.dataSetStatus = 0;
+    slot.samplerFlags = 0;
+    slot.readProtectionLevel = 0;
+    slot.writeProtectionWord = 0;
+    std::memset(slot.dmxOutput, 0, sizeof slot.dmxOutput);
+    slot.dmxOutputSetSinceOpen = false;
+    slot.dmxOutputChanged.store(0, std::memory_order_relaxed);
+}
+
 void ResetSlot(int slotIndex) {
     DeviceSlot& slot = Devices().slots[slotIndex];
     ZeroSlot(slot);
+    ResetDeviceReportedFields(slotIndex);
     slot.keystream.Reset();
-    slot.replyHeaderLength = 24;
-    slot.protocolVariant = 0;
     slot.maxUdpPayload = kDefaultMaxUdpPayload;
     slot.fileSequence = static_cast<uint16_t>(DeviceLinkRandom() * 65520 / 32767);
     slot.replyTimeAverage = 1.0;
@@ -207,14 +251,7 @@ void ResetSlot(int slotIndex) {
     slot.newFrameEvent.Reset();
     slot.dmxEvent.Reset();
     slot.bufferDoneEvent.Reset();
-    slot.hardwareKind = 1;
-    slot.companionValue = 256;
-    slot.streamAreaAddress = kDefaultStreamAreaAddress;
-    slot.configurationBytes[0] = 4;
-    slot.configurationBytes[1] = 2;
-    slot.deviceClockHz = 24000000;
     slot.maxPointsPerSecond = kDefaultMaxPointsPerSecond;
-    slot.info.hardwareId = -1;
     const uint32_t now = MilliTime();
     slot.correction.colourChannelCount = 6;
     slot.correction.changedTime = now;

@@ -20,9 +20,10 @@ int SetDmxOutput(DeviceHandle handle, const uint8_t* values, size_t length) {
         // The worker copies the values into its packet under the same mutex, so a packet never
         // carries half of an update.
         std::lock_guard<std::mutex> guard(slot->frameMutex);
-        changed = std::memcmp(slot->dmxOutput, values, count) != 0;
+        changed = !slot->dmxOutputSetSinceOpen || std::memcmp(slot->dmxOutput, values, count) != 0;
         if (changed) {
             std::memcpy(slot->dmxOutput, values, count);
+            slot->dmxOutputSetSinceOpen = true;
         }
     }
     if (changed) {

@@ -176,6 +176,12 @@ std::string ApplyPair(std::string_view key, std::string_view value, SimDeviceCon
             return "a signed decimal number";
         }
         config.hardwareId = *hardwareId;
+    } else if (key == "unanswered-command") {
+        const auto command = ParseNumber(value, 0xFF);
+        if (!command) {
+            return "a command number 0..255";
+        }
+        config.unansweredCommand = static_cast<int>(*command);
     } else if (key == "lock-flags") {
         const auto flags = ParseNumber(value, 0xFF);
         if (!flags) {
@@ -324,6 +330,8 @@ std::string DeviceSpecHelp() {
            "    lock-flags=N       settings lock byte 0..255; bit 0 locks operating-mode\n"
            "                       and correction functions (default 0)\n"
            "    ram-address=A      RAM staging address (default 0x20000000)\n"
+           "    unanswered-command=N  requests of command N (e.g. 18, the control record)\n"
+           "                       are carried out but never answered (default none)\n"
            "    answer=F           discovery answer: long (default; 152 bytes with\n"
            "                       HardwareId and name) or short (88 bytes)\n"
            "    dataset=D          stored DataSet copies at start: both (default, equal and\n"

@@ -98,7 +98,7 @@ DeviceAnswer SimDevice::HandleDatagram(const uint8_t* in, size_t length, uint8_t
     // A command takes effect whether or not its sender wants to hear back (stream, sample and
     // DMX packets often do not); only the reply is held back.
     const size_t replyLength = ExecuteRequest(header, scratch_, length, out);
-    if (!header.replyRequested()) {
+    if (!header.replyRequested() || header.command == config_.unansweredCommand) {
         silent_.fetch_add(1, std::memory_order_relaxed);
         return {};
     }

@@ -58,6 +58,7 @@ struct SimDeviceConfig {
     uint8_t protectionLevel = 1;      // flash read-out protection level at start, 0..2
     int dipState = -1;                // state the DIP switches select; -1 = the same as state
     MillisecondClock clock;           // empty = the steady clock
+    int unansweredCommand = -1;       // requests of this command are carried out, never answered
 
     // Memory card, streams and DMX.
     std::string sdCardFolder;       // host folder holding the SD card; empty = no card

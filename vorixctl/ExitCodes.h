@@ -9,5 +9,6 @@ inline constexpr int kExitUsage = 2;          // bad command line
 inline constexpr int kExitUnknownDevice = 3;  // DEVICE matches no discovered device, or several
 inline constexpr int kExitBusy = 4;           // another controller holds the device (see --force)
 inline constexpr int kExitNoAnswer = 5;       // the device did not answer or could not be opened
+inline constexpr int kExitNotConfirmed = 6;   // the device did not confirm network mode at open
 
 }  // namespace vorix::ctl

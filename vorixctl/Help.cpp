@@ -13,7 +13,8 @@ constexpr const char* kDeviceText =
 constexpr const char* kExitText =
     "Exit status: 0 done; 1 the device refused or a step failed; 2 bad command line;\n"
     "3 unknown (or ambiguous) device; 4 device busy (another controller holds it, see\n"
-    "--force); 5 the device did not answer or could not be opened.\n";
+    "--force); 5 the device did not answer or could not be opened; 6 the device answered\n"
+    "but did not confirm network mode when it was opened (it is closed again).\n";
 
 constexpr const char* kDiscoveryText =
     "Discovery uses every non-loopback IPv4 interface unless the key Discovery_Interfaces in\n"
@@ -48,8 +49,9 @@ std::string OverallHelp() {
                "  dmx DEVICE CHANNEL=VALUE...     set DMX output channels\n"
                "  test-pattern DEVICE...          stream a centred test circle until Ctrl-C or\n"
                "                                  --seconds N\n"
-               "  monitor [--seconds N]           open every device, print link statistics "
-               "each second\n"
+               "  monitor [--seconds N] [--all]   open the listed devices, print link "
+               "statistics\n"
+               "                                  each second\n"
                "\n"
                "Commands that open a device accept --force: open it even while it is busy.\n"
                "Output is blanked when a command ends, also on Ctrl-C or SIGTERM.\n"
@@ -101,8 +103,9 @@ std::string CommandHelp(std::string_view command) {
             "device until Ctrl-C, SIGTERM or N seconds, then blanks them all.\n";
     } else if (command == "monitor") {
         text =
-            "Usage: vorixctl monitor [--seconds N] [--force]\n"
-            "Opens every discovered device (busy ones only with --force) and prints once a\n"
+            "Usage: vorixctl monitor [--seconds N] [--all] [--force]\n"
+            "Opens the devices `vorixctl list` shows (with --all every discovered device; busy\n"
+            "ones only with --force) and prints once a\n"
             "second per device: packets sent and received, reply requests, missing replies\n"
             "(requests - received), average reply time, frame repetitions and state; and the\n"
             "reconnect watchdog's parks and reopens. Runs until Ctrl-C or N seconds.\n";

@@ -55,7 +55,14 @@ int OpenDiscoveredDevice(const DiscoveredDevice& device, bool force, uint32_t cl
                      StateName(device.state).c_str());
         return kExitNoAnswer;
     }
-    opened = std::make_unique<OpenedDevice>(handle, closeOptions, label);
+    auto openedHere = std::make_unique<OpenedDevice>(handle, closeOptions, label);
+    if (StartUpOf(handle) == StartUp::kNotConfirmed) {
+        // Open but unusable: say so instead of failing later on every command. The device is
+        // closed again when `openedHere` goes.
+        std::fprintf(stderr, "vorixctl: device %s did not confirm network mode\n", label.c_str());
+        return kExitNotConfirmed;
+    }
+    opened = std::move(openedHere);
     return kExitOk;
 }
 

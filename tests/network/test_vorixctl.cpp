@@ -150,13 +150,79 @@ TEST_F(VorixctlWithSimulator, ForceOpensABusyDevice) {
 TEST_F(VorixctlWithSimulator, HelpNamesEveryCommandAndTheExitStatuses) {
     const CtlResult help = RunCtl("--help");
     ASSERT_EQ(help.exitCode, 0);
-    for (const char* part : {"list", "info", "blank", "point", "mode", "dmx", "test-pattern",
-                             "monitor", "4 device busy", "5 the device did not answer"}) {
+    for (const char* part :
+         {"list", "info", "blank", "point", "mode", "dmx", "test-pattern", "monitor",
+          "4 device busy", "5 the device did not answer", "6 the device answered"}) {
         EXPECT_TRUE(Contains(help.output, part)) << part;
     }
     const CtlResult mode = RunCtl("mode --help");
     ASSERT_EQ(mode.exitCode, 0);
     EXPECT_TRUE(Contains(mode.output, "ilda-transmitter")) << mode.output;
+}
+
+// A vorix-devsim child serving the devices given as --device specifications.
+class VorixctlWithDevices : public ::testing::Test {
+  protected:
+    void Serve(const std::vector<std::string>& devices) {
+        std::vector<std::string> arguments{VORIX_DEVSIM_PATH};
+        for (const std::string& device : devices) {
+            arguments.push_back("--device");
+            arguments.push_back(device);
+        }
+        simulator_ = std::make_unique<ChildProcess>(arguments);
+        ASSERT_TRUE(simulator_->started());
+        ASSERT_TRUE(simulator_->WaitForOutput("Ctrl-C stops")) << simulator_->printed();
+    }
+    std::unique_ptr<ChildProcess> simulator_;
+};
+
+// Listing opens the short-answer device for its details; the old firmware opened next into the
+// same slot must not inherit its 32-byte reply header.
+TEST_F(VorixctlWithDevices, OldFirmwareOpensAfterADeviceWithLongerReplyHeaders) {
+    const std::string shortAnswer =
+        "address=127.0.0.2,answer=short,identity=7C7D0000:00000000:00000001";
+    const std::string oldFirmware =
+        "address=127.0.0.3,name=OldFw,hardware-kind=1,app-date=2012010101,boot-date=2012031000,"
+        "identity=7C7D0000:00000000:00000002";
+    for (bool swapped : {false, true}) {
+        SCOPED_TRACE(swapped ? "old firmware given first" : "short answer given first");
+        Serve(swapped ? std::vector<std::string>{oldFirmware, shortAnswer}
+                      : std::vector<std::string>{shortAnswer, oldFirmware});
+        const CtlResult info = RunCtl("info OldFw --json");
+        EXPECT_EQ(info.exitCode, 0) << info.output;
+        EXPECT_TRUE(Contains(info.output, "\"application_date\": 2012010101")) << info.output;
+        simulator_.reset();
+    }
+}
+
+TEST_F(VorixctlWithDevices, OpenWithoutConfirmedNetworkModeSaysSo) {
+    Serve(
+        {"address=127.0.0.2,name=Mute,unanswered-command=18,identity=7C7D0000:00000000:00000003"});
+    const CtlResult info = RunCtl("info Mute");
+    EXPECT_EQ(info.exitCode, 6) << info.output;
+    EXPECT_TRUE(Contains(info.output, "did not confirm network mode")) << info.output;
+}
+
+TEST_F(VorixctlWithDevices, ModeIsRefusedWhileTheBootLoaderRuns) {
+    Serve({"address=127.0.0.2,name=Boot,firmware=boot-loader,identity=7C7D0000:00000000:00000004"});
+    const CtlResult mode = RunCtl("mode Boot dmx");
+    EXPECT_EQ(mode.exitCode, 1) << mode.output;
+    EXPECT_TRUE(Contains(mode.output, "runs its boot loader")) << mode.output;
+}
+
+TEST_F(VorixctlWithDevices, MonitorWatchesWhatListShowsAndTheRestWithAll) {
+    Serve({"address=127.0.0.2,name=Shown,identity=7C7D0000:00000000:00000005",
+           "address=127.0.0.3,name=Expert,state=expert,identity=7C7D0000:00000000:00000006"});
+    const CtlResult listed = RunCtl("monitor --seconds 1");
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    EXPECT_TRUE(Contains(listed.output, "Shown")) << listed.output;
+    EXPECT_FALSE(Contains(listed.output, "Expert")) << listed.output;
+    EXPECT_FALSE(Contains(listed.output, "could not be opened")) << listed.output;
+
+    const CtlResult all = RunCtl("monitor --seconds 1 --all");
+    EXPECT_EQ(all.exitCode, 0) << all.output;
+    EXPECT_TRUE(Contains(all.output, "Shown")) << all.output;
+    EXPECT_TRUE(Contains(all.output, "Expert")) << all.output;
 }
 
 // Simulated devices served by this process, inspected after vorixctl has ended.
