@@ -6,6 +6,7 @@
 #include "SimulatorProcess.h"
 #include "devicelink/DeviceClose.h"
 #include "devicelink/DeviceInfo.h"
+#include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceOpen.h"
 #include "devicelink/DeviceTable.h"
 #include "devicelink/FrameOutput.h"

@@ -5,12 +5,7 @@
 #include <ctime>
 #include <random>
 
-#include "devicelink/DeviceDetails.h"
-#include "devicelink/Discovery.h"
-#include "devicelink/DiscoverySettings.h"
 #include "devicelink/FirmwareConstants.h"
-#include "devicelink/NetTrace.h"
-#include "devicelink/ReconnectWatchdog.h"
 #include "platform/Clock.h"
 
 namespace vorix {
@@ -19,7 +14,9 @@ namespace {
 std::mutex randomMutex;
 std::minstd_rand randomGenerator;
 
-XteaKey packetKey{};
+// Put together once from the firmware's build constants; never rewritten, so running
+// workers may read it without a lock.
+const XteaKey packetKey = firmware::kPacketKeyWords;
 
 void ResetSampleRing(SampleRing& ring) {
     std::memset(ring.samples, 0, sizeof ring.samples);
@@ -160,21 +157,21 @@ int DeviceLinkRandom() {
     return static_cast<int>(randomGenerator() % 32768u);
 }
 
-int InitDeviceLink() {
+bool InitDeviceTable() {
     {
         std::lock_guard<std::mutex> guard(randomMutex);
         randomGenerator.seed(static_cast<unsigned>(std::time(nullptr)));
     }
-    packetKey = firmware::kPacketKeyWords;
     DeviceTable& table = Devices();
     if (table.initialised) {
-        return 1;
+        return false;
     }
     table.initialised = true;
-    // Timer resolution and the socket library need no set-up here: timerfd and POSIX sockets
-    // are ready to use.
-    table.watchdogRunning.store(1, std::memory_order_relaxed);
-    StartReconnectWatchdog();
+    return true;
+}
+
+void ResetDeviceTable() {
+    DeviceTable& table = Devices();
     table.globalMasterLevel = 1.0;
     for (int i = 0; i < kSlotCount; ++i) {
         table.slotMap[i].store(kNoDevice, std::memory_order_relaxed);
@@ -182,11 +179,6 @@ int InitDeviceLink() {
         ResetSlot(i);
     }
     RebuildReverseMap();
-    ReadNetDebugSettings();
-    ReadDiscoverySettings();
-    SetDetailReader(ReadDetailsByOpening);
-    TraceRecord(1, 0, 0, 0, 0, 0, nullptr, 0);
-    return 0;
 }
 
 void ResetDeviceReportedFields(int slotIndex) {

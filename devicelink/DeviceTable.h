@@ -36,11 +36,15 @@ struct DeviceTable {
 // The one table of the process; exists for the whole run.
 DeviceTable& Devices();
 
-// The 128-bit packet-protection key, put together from the firmware's build constants.
+// The 128-bit packet-protection key, put together from the firmware's build constants; the same
+// for the whole run.
 const XteaKey& PacketKey();
 
-// Start-up of the layer: 0, or 1 when it was already initialised (slots left untouched).
-int InitDeviceLink();
+// First part of the layer's start-up (InitDeviceLink, DeviceLink.h): seeds the generator of
+// DeviceLinkRandom and marks the table initialised. False when it already was.
+bool InitDeviceTable();
+// Second part: GlobalMasterLevel 1.0, every slot reset, every map entry free.
+void ResetDeviceTable();
 
 // Zeroes a slot and gives it its defaults; the slot's locks and events stay the same objects.
 void ResetSlot(int slotIndex);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "devicelink/DeviceTable.h"
 #include "devicelink/StreamPackets.h"
 
 namespace vorix {
@@ -156,16 +155,6 @@ uint32_t CompressPointsFor(const CompressionTarget& target, const LaserPoint* po
     const uint32_t fitting = std::min(count, FullFormPointCapacity(target));
     const uint32_t length = PackFull(layout, points, fitting, out.data);
     return Record(out, fitting, pointsPerSecond, wire::kFullForm, length);
-}
-
-uint32_t CompressPoints(int slotIndex, const LaserPoint* points, CompressedFrame& out,
-                        uint32_t count, uint32_t pointsPerSecond, int formRequest) {
-    if (slotIndex < 0 || slotIndex >= kSlotCount) {
-        return 0;
-    }
-    const DeviceSlot& slot = Devices().slots[slotIndex];
-    const CompressionTarget target{slot.hardwareKind, slot.info.hardwareId};
-    return CompressPointsFor(target, points, out, count, pointsPerSecond, formRequest);
 }
 
 }  // namespace vorix

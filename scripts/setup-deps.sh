@@ -7,7 +7,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
-    iproute2
+    iproute2 python3
     qt6-base-dev qt6-base-dev-tools xvfb xauth
 )
 

@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceTable.h"
 #include "devicelink/SystemCommands.h"
 #include "platform/Clock.h"

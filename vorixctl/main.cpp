@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceTable.h"
 #include "vorixctl/Commands.h"
 #include "vorixctl/ExitCodes.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceTable.h"
 #include "devicelink/PointCompression.h"
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceTable.h"
 
 namespace vorix {

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceState.h"
 #include "devicelink/DeviceTable.h"
 #include "devicelink/FrameOutput.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "devicelink/ByteOrder.h"
+#include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceState.h"
 #include "devicelink/DeviceTable.h"
 #include "devicelink/FirmwareConstants.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devicelink/ByteOrder.h"
+#include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceTable.h"
 #include "devicelink/PacketProtection.h"
 #include "devicelink/Packets.h"

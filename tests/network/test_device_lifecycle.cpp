@@ -11,6 +11,7 @@
 
 #include "ChildProcess.h"
 #include "devicelink/DeviceClose.h"
+#include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceOpen.h"
 #include "devicelink/FrameOutput.h"
 #include "devicelink/ReconnectWatchdog.h"

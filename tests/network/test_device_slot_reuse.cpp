@@ -8,6 +8,7 @@
 #include "devicelink/Commands.h"
 #include "devicelink/DeviceClose.h"
 #include "devicelink/DeviceInfo.h"
+#include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceOpen.h"
 #include "devicelink/DeviceTable.h"
 #include "devicelink/Packets.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "devicelink/DeviceClose.h"
+#include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceOpen.h"
 #include "devicelink/FrameOutput.h"
 #include "devicelink/Transport.h"

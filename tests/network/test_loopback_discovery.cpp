@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ChildProcess.h"
+#include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceTable.h"
 #include "devicelink/Discovery.h"
 #include "devicelink/DiscoverySettings.h"

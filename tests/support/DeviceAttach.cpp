@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "devicelink/DeviceInfoCommand.h"
+#include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceTable.h"
 #include "devicelink/Transport.h"
 

@@ -5,6 +5,7 @@
 
 #include "devicelink/DeviceClose.h"
 #include "devicelink/DeviceInfo.h"
+#include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceOpen.h"
 #include "platform/Clock.h"
 #include "support/DeviceAttach.h"
