@@ -36,17 +36,14 @@ bool IsOption(const std::string& argument, const std::string& option) {
             argument[option.size()] == '=');
 }
 
-// Host-wide fault options: the --device fault keys with two leading dashes.
-constexpr std::string_view kFaultOptions[] = {"--drop-in", "--drop-out", "--delay",
-                                              "--wrong-length"};
-
 // Takes a host-wide fault option at arguments[index]; false when it is none of them (handled
 // stays false) or its value is bad (error set).
 bool TakeFaultOption(const std::vector<std::string>& arguments, size_t& index,
                      FaultSettings& faults, bool& handled, std::string& error) {
     handled = false;
-    for (const std::string_view name : kFaultOptions) {
-        const std::string option(name);
+    // Host-wide fault options: the --device fault keys with two leading dashes.
+    for (const std::string& key : FaultKeyNames()) {
+        const std::string option = "--" + key;
         if (!IsOption(arguments[index], option)) {
             continue;
         }
@@ -55,7 +52,7 @@ bool TakeFaultOption(const std::vector<std::string>& arguments, size_t& index,
         if (!TakeValue(arguments, index, option, value, error)) {
             return false;
         }
-        const auto expected = ApplyFaultPair(name.substr(2), value, faults);
+        const auto expected = ApplyFaultPair(key, value, faults);
         if (expected && !expected->empty()) {
             error = option + " needs " + *expected;
             return false;
@@ -80,6 +77,9 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         std::string value;
         if (argument == "--help" || argument == "-h") {
             commandLine.help = true;
+            return true;
+        } else if (argument == "--keys-markdown") {
+            commandLine.keysMarkdown = true;
             return true;
         } else if (IsOption(argument, "--device")) {
             if (!TakeValue(arguments, i, "--device", value, error)) {
