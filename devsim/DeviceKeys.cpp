@@ -144,12 +144,16 @@ std::string ApplyDate(std::string_view value, uint32_t& date) {
     return {};
 }
 
-std::string ApplyDelay(std::string_view value, uint32_t& delayMs) {
-    const auto ms = ParseNumber(value, kMaxDelayMs);
-    if (!ms) {
-        return "milliseconds 0..60000";
+// Stores a number low..high (decimal, or 0x hexadecimal) in field; otherwise says what is
+// expected.
+template <typename Field>
+std::string ApplyNumber(std::string_view value, uint64_t low, uint64_t high, Field& field,
+                        const char* expected) {
+    const auto number = ParseNumber(value, high);
+    if (!number || *number < low) {
+        return expected;
     }
-    delayMs = static_cast<uint32_t>(*ms);
+    field = static_cast<Field>(*number);
     return {};
 }
 
@@ -272,13 +276,8 @@ const std::vector<DeviceKey>& DeviceKeys() {
           "value reported next to the hardware kind in the\n"
           "extended reply, 0..65535 (default 256)",
           "value next to the hardware kind, 0..65535", "256"},
-         [](std::string_view value, SimDeviceConfig& config) -> std::string {
-             const auto companion = ParseNumber(value, 0xFFFF);
-             if (!companion) {
-                 return "a number 0..65535";
-             }
-             config.companionValue = static_cast<uint16_t>(*companion);
-             return {};
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, 0xFFFF, config.companionValue, "a number 0..65535");
          }},
         {{"hardware-id", "N", "HardwareId, signed decimal (default 1)", "signed decimal HardwareId",
           "1"},
@@ -292,13 +291,9 @@ const std::vector<DeviceKey>& DeviceKeys() {
          }},
         {{"colours", "N", "colour channel count 1..15 (default 3)", "colour channel count 1..15",
           "3"},
-         [](std::string_view value, SimDeviceConfig& config) -> std::string {
-             const auto colours = ParseNumber(value, 15);
-             if (!colours || *colours == 0) {
-                 return "a number 1..15 (3 or 6 in practice)";
-             }
-             config.colourChannels = static_cast<uint8_t>(*colours);
-             return {};
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 1, 15, config.colourChannels,
+                                "a number 1..15 (3 or 6 in practice)");
          }},
         {{"lock-flags", "N",
           "settings lock byte 0..255; bit 0 locks operating-mode\n"
@@ -306,23 +301,14 @@ const std::vector<DeviceKey>& DeviceKeys() {
           "settings lock byte 0..255 (byte 354 of the stored settings); bit 0 locks "
           "operating-mode and correction functions",
           "0"},
-         [](std::string_view value, SimDeviceConfig& config) -> std::string {
-             const auto flags = ParseNumber(value, 0xFF);
-             if (!flags) {
-                 return "a number 0..255";
-             }
-             config.lockFlags = static_cast<uint8_t>(*flags);
-             return {};
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, 0xFF, config.lockFlags, "a number 0..255");
          }},
         {{"ram-address", "A", "RAM staging address (default 0x20000000)", "RAM staging address",
           "0x20000000"},
-         [](std::string_view value, SimDeviceConfig& config) -> std::string {
-             const auto address = ParseNumber(value, UINT32_MAX);
-             if (!address) {
-                 return "a 32-bit address, such as 0x20000000";
-             }
-             config.ramStagingAddress = static_cast<uint32_t>(*address);
-             return {};
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, UINT32_MAX, config.ramStagingAddress,
+                                "a 32-bit address, such as 0x20000000");
          }},
         {{"answer", "F",
           "discovery answer: long (default; 152 bytes with\n"
@@ -361,24 +347,21 @@ const std::vector<DeviceKey>& DeviceKeys() {
         {{"restart-silence", "MS", "how long a restart keeps the device silent (default 300)",
           "milliseconds a restart keeps the device silent, 0..60000", "300"},
          [](std::string_view value, SimDeviceConfig& config) {
-             return ApplyDelay(value, config.restartSilenceMs);
+             return ApplyNumber(value, 0, kMaxDelayMs, config.restartSilenceMs,
+                                "milliseconds 0..60000");
          }},
         {{"erase-busy", "MS",
           "how long the flash reports busy after an erase\n"
           "(default 150)",
           "milliseconds the flash reports busy after an erase, 0..60000", "150"},
          [](std::string_view value, SimDeviceConfig& config) {
-             return ApplyDelay(value, config.eraseBusyMs);
+             return ApplyNumber(value, 0, kMaxDelayMs, config.eraseBusyMs, "milliseconds 0..60000");
          }},
         {{"protection", "L", "flash read-out protection level 0..2 at start (default 1)",
           "flash read-out protection level at start, 0..2", "1"},
-         [](std::string_view value, SimDeviceConfig& config) -> std::string {
-             const auto level = ParseNumber(value, 2);
-             if (!level) {
-                 return "a read-out protection level 0, 1 or 2";
-             }
-             config.protectionLevel = static_cast<uint8_t>(*level);
-             return {};
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, 2, config.protectionLevel,
+                                "a read-out protection level 0, 1 or 2");
          }},
         {{"dip-state", "S",
           "state the DIP switches select, taken when the computer\n"
@@ -419,23 +402,15 @@ const std::vector<DeviceKey>& DeviceKeys() {
          }},
         {{"format-polls", "N", "polls a card format answers \"still running\" (default 3)",
           "polls a card format answers \"still running\" before it completes, 0..60000", "3"},
-         [](std::string_view value, SimDeviceConfig& config) -> std::string {
-             const auto polls = ParseNumber(value, 60000);
-             if (!polls) {
-                 return "a number of polls 0..60000";
-             }
-             config.sdFormatPolls = static_cast<uint16_t>(*polls);
-             return {};
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, 60000, config.sdFormatPolls,
+                                "a number of polls 0..60000");
          }},
         {{"sd-size", "MIB", "card size free space is computed against (default 1024)",
           "card size in MiB that free space is computed against, 1..32768", "1024"},
-         [](std::string_view value, SimDeviceConfig& config) -> std::string {
-             const auto mib = ParseNumber(value, 32768);
-             if (!mib || *mib == 0) {
-                 return "the card size in MiB, 1..32768";
-             }
-             config.sdCapacityMiB = static_cast<uint32_t>(*mib);
-             return {};
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 1, 32768, config.sdCapacityMiB,
+                                "the card size in MiB, 1..32768");
          }},
         {{"dmx-input", "N",
           "N bytes (0..1024) on the DMX input line, byte i = i mod\n"
@@ -459,10 +434,8 @@ const std::vector<DeviceKey>& DeviceKeys() {
 // Applies one key=value pair; an empty result means success, otherwise it says what the value
 // must look like.
 std::string ApplyPair(std::string_view key, std::string_view value, SimDeviceConfig& config) {
-    for (const DeviceKey& deviceKey : DeviceKeys()) {
-        if (key == deviceKey.text.key) {
-            return deviceKey.apply(value, config);
-        }
+    if (const DeviceKey* deviceKey = FindKey(DeviceKeys(), key)) {
+        return deviceKey->apply(value, config);
     }
     if (auto faultExpected = ApplyFaultPair(key, value, config.faults)) {
         return *faultExpected;
@@ -497,19 +470,11 @@ bool ApplyDeviceSpec(std::string_view spec, SimDeviceConfig& config, std::string
 }
 
 std::string DeviceSpecHelp() {
-    std::string help;
-    for (const DeviceKey& deviceKey : DeviceKeys()) {
-        help += KeyHelpLines(deviceKey.text);
-    }
-    return help + FaultSpecHelp();
+    return KeysHelp(DeviceKeys()) + FaultSpecHelp();
 }
 
 std::string DeviceKeyTable() {
-    std::string table = KeyTableHeader();
-    for (const DeviceKey& deviceKey : DeviceKeys()) {
-        table += KeyTableRow(deviceKey.text);
-    }
-    return table + FaultKeyTableRows();
+    return KeyTableHeader() + KeysTableRows(DeviceKeys()) + FaultKeyTableRows();
 }
 
 }  // namespace vorix::devsim

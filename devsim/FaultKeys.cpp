@@ -105,12 +105,11 @@ const std::vector<FaultKey>& FaultKeys() {
 
 std::optional<std::string> ApplyFaultPair(std::string_view key, std::string_view value,
                                           FaultSettings& settings) {
-    for (const FaultKey& faultKey : FaultKeys()) {
-        if (key == faultKey.text.key) {
-            return faultKey.apply(value, settings);
-        }
+    const FaultKey* faultKey = FindKey(FaultKeys(), key);
+    if (faultKey == nullptr) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return faultKey->apply(value, settings);
 }
 
 std::vector<std::string> FaultKeyNames() {
@@ -122,19 +121,11 @@ std::vector<std::string> FaultKeyNames() {
 }
 
 std::string FaultSpecHelp() {
-    std::string help;
-    for (const FaultKey& faultKey : FaultKeys()) {
-        help += KeyHelpLines(faultKey.text);
-    }
-    return help;
+    return KeysHelp(FaultKeys());
 }
 
 std::string FaultKeyTableRows() {
-    std::string rows;
-    for (const FaultKey& faultKey : FaultKeys()) {
-        rows += KeyTableRow(faultKey.text);
-    }
-    return rows;
+    return KeysTableRows(FaultKeys());
 }
 
 }  // namespace vorix::devsim

@@ -21,4 +21,34 @@ std::string KeyHelpLines(const KeyText& text);
 std::string KeyTableHeader();
 std::string KeyTableRow(const KeyText& text);
 
+// Over a table of keys (rows with a KeyText `text`): the row of a key, nullptr for an unknown
+// one; every row's --help lines; every row's README row.
+template <typename Keys>
+const typename Keys::value_type* FindKey(const Keys& keys, std::string_view key) {
+    for (const auto& row : keys) {
+        if (key == row.text.key) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+template <typename Keys>
+std::string KeysHelp(const Keys& keys) {
+    std::string help;
+    for (const auto& row : keys) {
+        help += KeyHelpLines(row.text);
+    }
+    return help;
+}
+
+template <typename Keys>
+std::string KeysTableRows(const Keys& keys) {
+    std::string rows;
+    for (const auto& row : keys) {
+        rows += KeyTableRow(row.text);
+    }
+    return rows;
+}
+
 }  // namespace vorix::devsim
