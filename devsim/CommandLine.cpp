@@ -62,6 +62,16 @@ bool TakeFaultOption(const std::vector<std::string>& arguments, size_t& index,
     return true;
 }
 
+// A decimal whole number that is the whole text.
+std::optional<uint64_t> ParseWholeNumber(const std::string& text) {
+    uint64_t value = 0;
+    const auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 uint32_t LoopbackAddress(unsigned hostPart) {
     return htonl(0x7F000000u | hostPart);
 }
@@ -90,15 +100,12 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             if (!TakeValue(arguments, i, "--count", value, error)) {
                 return false;
             }
-            unsigned parsed = 0;
-            const auto [end, result] =
-                std::from_chars(value.data(), value.data() + value.size(), parsed);
-            if (value.empty() || result != std::errc() || end != value.data() + value.size() ||
-                parsed > kMaxDevices) {
+            const auto parsed = ParseWholeNumber(value);
+            if (!parsed || *parsed > kMaxDevices) {
                 error = "--count needs a number 0.." + std::to_string(kMaxDevices);
                 return false;
             }
-            count = parsed;
+            count = static_cast<unsigned>(*parsed);
         } else if (IsOption(argument, "--discovery-address")) {
             if (!TakeValue(arguments, i, "--discovery-address", value, error)) {
                 return false;
@@ -113,14 +120,12 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             if (!TakeValue(arguments, i, "--fault-seed", value, error)) {
                 return false;
             }
-            uint64_t seed = 0;
-            const auto [end, result] =
-                std::from_chars(value.data(), value.data() + value.size(), seed);
-            if (value.empty() || result != std::errc() || end != value.data() + value.size()) {
+            const auto seed = ParseWholeNumber(value);
+            if (!seed) {
                 error = "--fault-seed needs a non-negative whole number";
                 return false;
             }
-            commandLine.host.faultSeed = seed;
+            commandLine.host.faultSeed = *seed;
         } else if (bool handled = false;
                    !TakeFaultOption(arguments, i, commandLine.host.faults, handled, error) ||
                    handled) {
