@@ -36,17 +36,14 @@ bool IsOption(const std::string& argument, const std::string& option) {
             argument[option.size()] == '=');
 }
 
-// Host-wide fault options: the --device fault keys with two leading dashes.
-constexpr std::string_view kFaultOptions[] = {"--drop-in", "--drop-out", "--delay",
-                                              "--wrong-length"};
-
 // Takes a host-wide fault option at arguments[index]; false when it is none of them (handled
 // stays false) or its value is bad (error set).
 bool TakeFaultOption(const std::vector<std::string>& arguments, size_t& index,
                      FaultSettings& faults, bool& handled, std::string& error) {
     handled = false;
-    for (const std::string_view name : kFaultOptions) {
-        const std::string option(name);
+    // Host-wide fault options: the --device fault keys with two leading dashes.
+    for (const std::string& key : FaultKeyNames()) {
+        const std::string option = "--" + key;
         if (!IsOption(arguments[index], option)) {
             continue;
         }
@@ -55,7 +52,7 @@ bool TakeFaultOption(const std::vector<std::string>& arguments, size_t& index,
         if (!TakeValue(arguments, index, option, value, error)) {
             return false;
         }
-        const auto expected = ApplyFaultPair(name.substr(2), value, faults);
+        const auto expected = ApplyFaultPair(key, value, faults);
         if (expected && !expected->empty()) {
             error = option + " needs " + *expected;
             return false;
@@ -63,6 +60,16 @@ bool TakeFaultOption(const std::vector<std::string>& arguments, size_t& index,
         return true;
     }
     return true;
+}
+
+// A decimal whole number that is the whole text.
+std::optional<uint64_t> ParseWholeNumber(const std::string& text) {
+    uint64_t value = 0;
+    const auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || result != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
 }
 
 uint32_t LoopbackAddress(unsigned hostPart) {
@@ -81,6 +88,9 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         if (argument == "--help" || argument == "-h") {
             commandLine.help = true;
             return true;
+        } else if (argument == "--keys-markdown") {
+            commandLine.keysMarkdown = true;
+            return true;
         } else if (IsOption(argument, "--device")) {
             if (!TakeValue(arguments, i, "--device", value, error)) {
                 return false;
@@ -90,15 +100,12 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             if (!TakeValue(arguments, i, "--count", value, error)) {
                 return false;
             }
-            unsigned parsed = 0;
-            const auto [end, result] =
-                std::from_chars(value.data(), value.data() + value.size(), parsed);
-            if (value.empty() || result != std::errc() || end != value.data() + value.size() ||
-                parsed > kMaxDevices) {
+            const auto parsed = ParseWholeNumber(value);
+            if (!parsed || *parsed > kMaxDevices) {
                 error = "--count needs a number 0.." + std::to_string(kMaxDevices);
                 return false;
             }
-            count = parsed;
+            count = static_cast<unsigned>(*parsed);
         } else if (IsOption(argument, "--discovery-address")) {
             if (!TakeValue(arguments, i, "--discovery-address", value, error)) {
                 return false;
@@ -113,14 +120,12 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
             if (!TakeValue(arguments, i, "--fault-seed", value, error)) {
                 return false;
             }
-            uint64_t seed = 0;
-            const auto [end, result] =
-                std::from_chars(value.data(), value.data() + value.size(), seed);
-            if (value.empty() || result != std::errc() || end != value.data() + value.size()) {
+            const auto seed = ParseWholeNumber(value);
+            if (!seed) {
                 error = "--fault-seed needs a non-negative whole number";
                 return false;
             }
-            commandLine.host.faultSeed = seed;
+            commandLine.host.faultSeed = *seed;
         } else if (bool handled = false;
                    !TakeFaultOption(arguments, i, commandLine.host.faults, handled, error) ||
                    handled) {

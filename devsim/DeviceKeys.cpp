@@ -5,19 +5,17 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <vector>
 
+#include "devicelink/DeviceStateNames.h"
 #include "devsim/FaultKeys.h"
+#include "devsim/KeyTable.h"
 #include "platform/NetInterfaces.h"
 
 namespace vorix::devsim {
 namespace {
 
 constexpr size_t kNameCapacity = 32;  // bytes of the name field in the discovery answer
-
-struct NamedValue {
-    std::string_view name;
-    uint8_t value;
-};
 
 struct NamedDataSet {
     std::string_view name;
@@ -31,12 +29,6 @@ constexpr NamedDataSet kDataSetNames[] = {
 };
 
 constexpr uint64_t kMaxDelayMs = 60000;
-
-constexpr NamedValue kStateNames[] = {
-    {"network", 1},          {"dmx", 2},           {"sound-to-light", 3}, {"demo", 6},
-    {"ilda-transmitter", 8}, {"ilda-receiver", 9}, {"ilda-thru", 11},     {"sampler", 13},
-    {"expert", 14},
-};
 
 // Decimal, or hexadecimal with a 0x prefix; the whole text must be the number.
 std::optional<uint64_t> ParseNumber(std::string_view text, uint64_t maximum) {
@@ -93,10 +85,8 @@ std::optional<uint32_t> ParseDate(std::string_view text) {
 }
 
 std::optional<uint8_t> ParseState(std::string_view text) {
-    for (const NamedValue& state : kStateNames) {
-        if (text == state.name) {
-            return state.value;
-        }
+    if (const auto named = DeviceStateByName(text)) {
+        return *named;
     }
     const auto value = ParseNumber(text, 15);
     return value ? std::optional<uint8_t>(static_cast<uint8_t>(*value)) : std::nullopt;
@@ -111,163 +101,356 @@ std::optional<int32_t> ParseSigned(std::string_view text) {
     return value;
 }
 
+// The state names joined by ", ", each as format gives it.
+template <typename Format>
+std::string StateList(Format format) {
+    std::string list;
+    for (const NamedDeviceState& named : NamedDeviceStates()) {
+        list += (list.empty() ? "" : ", ") + format(named);
+    }
+    return list;
+}
+
+std::string DefaultStateName() {
+    return std::string(DeviceStateName(DefaultDeviceConfig(1).state));
+}
+
+std::string StateValuesExpected() {
+    return "a number 0..15 or one of " +
+           StateList([](const NamedDeviceState& named) { return std::string(named.name); });
+}
+
+std::string StateHelp() {
+    const uint8_t byDefault = DefaultDeviceConfig(1).state;
+    return "DeviceState, a number 0..15 or one of " +
+           StateList([byDefault](const NamedDeviceState& named) {
+               return std::string(named.name) + " (" + std::to_string(named.state) +
+                      (named.state == byDefault ? ", default)" : ")");
+           });
+}
+
+std::string StateValues() {
+    return "0..15 or " + StateList([](const NamedDeviceState& named) {
+               return "`" + std::string(named.name) + "` (" + std::to_string(named.state) + ")";
+           });
+}
+
+std::string ApplyDate(std::string_view value, uint32_t& date) {
+    const auto parsed = ParseDate(value);
+    if (!parsed) {
+        return "a firmware date of ten digits YYYYMMDDNN, such as 2018100100";
+    }
+    date = *parsed;
+    return {};
+}
+
+// Stores a number low..high (decimal, or 0x hexadecimal) in field; otherwise says what is
+// expected.
+template <typename Field>
+std::string ApplyNumber(std::string_view value, uint64_t low, uint64_t high, Field& field,
+                        const char* expected) {
+    const auto number = ParseNumber(value, high);
+    if (!number || *number < low) {
+        return expected;
+    }
+    field = static_cast<Field>(*number);
+    return {};
+}
+
+std::string ApplyGeneration(std::string_view value, uint8_t& generation, const char* expected) {
+    if (value != "1" && value != "2") {
+        return expected;
+    }
+    generation = static_cast<uint8_t>(value[0] - '0');
+    return {};
+}
+
+struct DeviceKey {
+    KeyText text;
+    // Empty on success, otherwise what the value must look like.
+    std::string (*apply)(std::string_view value, SimDeviceConfig& config);
+};
+
+// Every key of --device but the fault keys, in the order --help and the README list them.
+const std::vector<DeviceKey>& DeviceKeys() {
+    static const std::vector<DeviceKey> keys = {
+        {{"address", "A",
+          "IPv4 address the device listens on\n"
+          "(default: the lowest free of 127.0.0.2, .3, ...)",
+          "IPv4 address the device listens on", "next free 127.0.0.x"},
+         [](std::string_view value, SimDeviceConfig& config) -> std::string {
+             const auto address = ParseIpv4(value);
+             if (!address || *address == 0) {
+                 return "an IPv4 address such as 127.0.0.2";
+             }
+             config.address = *address;
+             return {};
+         }},
+        {{"name", "TEXT",
+          "device name, at most 32 characters, no commas\n"
+          "(default VorixSim-N for the N-th device)",
+          "up to 32 characters, no commas", "`VorixSim-N`"},
+         [](std::string_view value, SimDeviceConfig& config) -> std::string {
+             if (value.size() > kNameCapacity) {
+                 return "at most 32 characters";
+             }
+             config.name = std::string(value);
+             return {};
+         }},
+        {{"identity", "W1:W2:W3",
+          "the three identity words in hexadecimal\n"
+          "(default 56534D00:2024000N:0000000N, N in hexadecimal)",
+          "three hexadecimal words `W1:W2:W3` (unmasked)", "see above"},
+         [](std::string_view value, SimDeviceConfig& config) -> std::string {
+             if (!ParseIdentity(value, config.identity)) {
+                 return "three hexadecimal words separated by colons, such as "
+                        "0A0B0C0D:11223344:55667788";
+             }
+             return {};
+         }},
+        {{"state", "S", StateHelp(), StateValues(), "`" + DefaultStateName() + "`"},
+         [](std::string_view value, SimDeviceConfig& config) -> std::string {
+             const auto state = ParseState(value);
+             if (!state) {
+                 return StateValuesExpected();
+             }
+             config.state = *state;
+             return {};
+         }},
+        {{"flags", "F",
+          "the 12 device flags, decimal or 0x hexadecimal\n"
+          "(default 0); busy = 0x011, which makes a device in\n"
+          "state 1 unavailable",
+          "12 device flags, decimal or `0x` hex; `busy` = 0x011", "0"},
+         [](std::string_view value, SimDeviceConfig& config) -> std::string {
+             if (value == "busy") {
+                 config.deviceFlags = 0x011;
+             } else if (const auto flags = ParseNumber(value, 0xFFF)) {
+                 config.deviceFlags = static_cast<uint16_t>(*flags);
+             } else {
+                 return "a 12-bit number (decimal or 0x hexadecimal) or busy";
+             }
+             return {};
+         }},
+        {{"firmware", "F",
+          "running firmware: application (default, FirmwareKind\n"
+          "22222) or boot-loader (11111)",
+          "`application` (FirmwareKind 22222) or `boot-loader` (11111)", "`application`"},
+         [](std::string_view value, SimDeviceConfig& config) -> std::string {
+             if (value == "application") {
+                 config.firmware = RunningFirmware::Application;
+             } else if (value == "boot-loader") {
+                 config.firmware = RunningFirmware::BootLoader;
+             } else {
+                 return "application or boot-loader";
+             }
+             return {};
+         }},
+        {{"app-date", "D", "application firmware date YYYYMMDDNN (default 2018100100)",
+          "application firmware date, ten digits YYYYMMDDNN", "2018100100"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyDate(value, config.applicationDate);
+         }},
+        {{"boot-date", "D",
+          "boot loader firmware date YYYYMMDDNN (default 2012031000)\n"
+          "The date of the running firmware decides the reply\n"
+          "header: 2012031000, 2012031100 and dates after\n"
+          "2012060999 use 32 bytes, all others 24 bytes. It also\n"
+          "decides which fields the information reply has:\n"
+          "HardwareId after 2014082200, colour channels from\n"
+          "2018091702, DMX port mode after 2020110001.",
+          "boot loader firmware date, ten digits", "2012031000"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyDate(value, config.bootLoaderDate);
+         }},
+        {{"hardware-kind", "K",
+          "1 (first generation) or 2 (second generation, default);\n"
+          "kind 2 with a 32-byte header sends the extended\n"
+          "232-byte information reply",
+          "1 or 2", "2"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyGeneration(value, config.hardwareKind,
+                                    "1 (first generation) or 2 (second generation)");
+         }},
+        {{"companion", "V",
+          "value reported next to the hardware kind in the\n"
+          "extended reply, 0..65535 (default 256)",
+          "value next to the hardware kind, 0..65535", "256"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, 0xFFFF, config.companionValue, "a number 0..65535");
+         }},
+        {{"hardware-id", "N", "HardwareId, signed decimal (default 1)", "signed decimal HardwareId",
+          "1"},
+         [](std::string_view value, SimDeviceConfig& config) -> std::string {
+             const auto hardwareId = ParseSigned(value);
+             if (!hardwareId) {
+                 return "a signed decimal number";
+             }
+             config.hardwareId = *hardwareId;
+             return {};
+         }},
+        {{"colours", "N", "colour channel count 1..15 (default 3)", "colour channel count 1..15",
+          "3"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 1, 15, config.colourChannels,
+                                "a number 1..15 (3 or 6 in practice)");
+         }},
+        {{"lock-flags", "N",
+          "settings lock byte 0..255; bit 0 locks operating-mode\n"
+          "and correction functions (default 0)",
+          "settings lock byte 0..255 (byte 354 of the stored settings); bit 0 locks "
+          "operating-mode and correction functions",
+          "0"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, 0xFF, config.lockFlags, "a number 0..255");
+         }},
+        {{"ram-address", "A", "RAM staging address (default 0x20000000)", "RAM staging address",
+          "0x20000000"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, UINT32_MAX, config.ramStagingAddress,
+                                "a 32-bit address, such as 0x20000000");
+         }},
+        {{"unanswered-command", "N",
+          "requests of command N (e.g. 18, the control record)\n"
+          "are carried out but never answered (default none)",
+          "requests of this command number (0..255, e.g. 18 the control record) are carried "
+          "out but never answered",
+          "none"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, 0xFF, config.unansweredCommand,
+                                "a command number 0..255");
+         }},
+        {{"answer", "F",
+          "discovery answer: long (default; 152 bytes with\n"
+          "HardwareId and name) or short (88 bytes)",
+          "discovery answer `long` (152 bytes, HardwareId and name) or `short` (88 bytes)",
+          "`long`"},
+         [](std::string_view value, SimDeviceConfig& config) -> std::string {
+             if (value == "short") {
+                 config.answer = AnswerForm::Short;
+             } else if (value == "long") {
+                 config.answer = AnswerForm::Long;
+             } else {
+                 return "short or long";
+             }
+             return {};
+         }},
+        {{"dataset", "D",
+          "stored DataSet copies at start: both (default, equal and\n"
+          "valid), a-only or b-only (the other one damaged),\n"
+          "erased, a-newer or b-newer (both valid, one with the\n"
+          "larger write counter)",
+          "stored DataSet copies at start: `both` (equal, valid), `a-only` / `b-only` (the other "
+          "one damaged: checksum broken), `erased` (both all 0xFF), `a-newer` / `b-newer` (both "
+          "valid, that one with write counter 2, the other 1)",
+          "`both`"},
+         [](std::string_view value, SimDeviceConfig& config) -> std::string {
+             const auto named =
+                 std::find_if(std::begin(kDataSetNames), std::end(kDataSetNames),
+                              [&](const NamedDataSet& n) { return n.name == value; });
+             if (named == std::end(kDataSetNames)) {
+                 return "both, a-only, b-only, erased, a-newer or b-newer";
+             }
+             config.dataSet = named->value;
+             return {};
+         }},
+        {{"restart-silence", "MS", "how long a restart keeps the device silent (default 300)",
+          "milliseconds a restart keeps the device silent, 0..60000", "300"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, kMaxDelayMs, config.restartSilenceMs,
+                                "milliseconds 0..60000");
+         }},
+        {{"erase-busy", "MS",
+          "how long the flash reports busy after an erase\n"
+          "(default 150)",
+          "milliseconds the flash reports busy after an erase, 0..60000", "150"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, kMaxDelayMs, config.eraseBusyMs, "milliseconds 0..60000");
+         }},
+        {{"protection", "L", "flash read-out protection level 0..2 at start (default 1)",
+          "flash read-out protection level at start, 0..2", "1"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, 2, config.protectionLevel,
+                                "a read-out protection level 0, 1 or 2");
+         }},
+        {{"dip-state", "S",
+          "state the DIP switches select, taken when the computer\n"
+          "asks for it, closes or restarts the device (default: the\n"
+          "value of state=)",
+          "state the DIP switches select (same values as `state`), taken on request, at close "
+          "and after a restart",
+          "the value of `state`"},
+         [](std::string_view value, SimDeviceConfig& config) -> std::string {
+             const auto state = ParseState(value);
+             if (!state) {
+                 return "a state as for state=";
+             }
+             config.dipState = *state;
+             return {};
+         }},
+        {{"sd-card", "DIR",
+          "host folder holding the SD card (no commas); without it,\n"
+          "or while DIR does not exist, the card slot is empty and\n"
+          "every file command answers result 3",
+          "host folder holding the SD card (no commas); without it, or while the folder does "
+          "not exist, the slot is empty",
+          "none"},
+         [](std::string_view value, SimDeviceConfig& config) -> std::string {
+             config.sdCardFolder = std::string(value);
+             return {};
+         }},
+        {{"fs-variant", "V",
+          "file-system records: 2 (default; 552/48/64 bytes, names\n"
+          "up to 54 characters) or 1 (548/36/32 bytes, 8.3 names)",
+          "file-system records: `2` (552/48/64 bytes, names up to 54 characters) or `1` "
+          "(548/36/32 bytes, 8.3 names)",
+          "2"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyGeneration(
+                 value, config.fileSystemVariant,
+                 "1 (548/36/32-byte records, 8.3 names) or 2 (552/48/64-byte records)");
+         }},
+        {{"format-polls", "N", "polls a card format answers \"still running\" (default 3)",
+          "polls a card format answers \"still running\" before it completes, 0..60000", "3"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, 60000, config.sdFormatPolls,
+                                "a number of polls 0..60000");
+         }},
+        {{"sd-size", "MIB", "card size free space is computed against (default 1024)",
+          "card size in MiB that free space is computed against, 1..32768", "1024"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 1, 32768, config.sdCapacityMiB,
+                                "the card size in MiB, 1..32768");
+         }},
+        {{"dmx-input", "N",
+          "N bytes (0..1024) on the DMX input line, byte i = i mod\n"
+          "256 (default 0: nothing connected)",
+          "N bytes (0..1024) on the DMX input line, byte i = i mod 256", "0 (nothing connected)"},
+         [](std::string_view value, SimDeviceConfig& config) -> std::string {
+             const auto channels = ParseNumber(value, 1024);
+             if (!channels) {
+                 return "a number of DMX input bytes 0..1024";
+             }
+             config.dmxInput.resize(*channels);
+             for (size_t i = 0; i < config.dmxInput.size(); ++i) {
+                 config.dmxInput[i] = static_cast<uint8_t>(i);
+             }
+             return {};
+         }},
+    };
+    return keys;
+}
+
 // Applies one key=value pair; an empty result means success, otherwise it says what the value
 // must look like.
 std::string ApplyPair(std::string_view key, std::string_view value, SimDeviceConfig& config) {
-    if (key == "address") {
-        const auto address = ParseIpv4(value);
-        if (!address || *address == 0) {
-            return "an IPv4 address such as 127.0.0.2";
-        }
-        config.address = *address;
-    } else if (key == "name") {
-        if (value.size() > kNameCapacity) {
-            return "at most 32 characters";
-        }
-        config.name = std::string(value);
-    } else if (key == "identity") {
-        if (!ParseIdentity(value, config.identity)) {
-            return "three hexadecimal words separated by colons, such as "
-                   "0A0B0C0D:11223344:55667788";
-        }
-    } else if (key == "state") {
-        const auto state = ParseState(value);
-        if (!state) {
-            return "a number 0..15 or one of network, dmx, sound-to-light, demo, "
-                   "ilda-transmitter, ilda-receiver, ilda-thru, sampler, expert";
-        }
-        config.state = *state;
-    } else if (key == "flags") {
-        if (value == "busy") {
-            config.deviceFlags = 0x011;
-        } else if (const auto flags = ParseNumber(value, 0xFFF)) {
-            config.deviceFlags = static_cast<uint16_t>(*flags);
-        } else {
-            return "a 12-bit number (decimal or 0x hexadecimal) or busy";
-        }
-    } else if (key == "firmware") {
-        if (value == "application") {
-            config.firmware = RunningFirmware::Application;
-        } else if (value == "boot-loader") {
-            config.firmware = RunningFirmware::BootLoader;
-        } else {
-            return "application or boot-loader";
-        }
-    } else if (key == "app-date" || key == "boot-date") {
-        const auto date = ParseDate(value);
-        if (!date) {
-            return "a firmware date of ten digits YYYYMMDDNN, such as 2018100100";
-        }
-        (key == "app-date" ? config.applicationDate : config.bootLoaderDate) = *date;
-    } else if (key == "hardware-kind") {
-        if (value != "1" && value != "2") {
-            return "1 (first generation) or 2 (second generation)";
-        }
-        config.hardwareKind = static_cast<uint8_t>(value[0] - '0');
-    } else if (key == "companion") {
-        const auto companion = ParseNumber(value, 0xFFFF);
-        if (!companion) {
-            return "a number 0..65535";
-        }
-        config.companionValue = static_cast<uint16_t>(*companion);
-    } else if (key == "hardware-id") {
-        const auto hardwareId = ParseSigned(value);
-        if (!hardwareId) {
-            return "a signed decimal number";
-        }
-        config.hardwareId = *hardwareId;
-    } else if (key == "unanswered-command") {
-        const auto command = ParseNumber(value, 0xFF);
-        if (!command) {
-            return "a command number 0..255";
-        }
-        config.unansweredCommand = static_cast<int>(*command);
-    } else if (key == "lock-flags") {
-        const auto flags = ParseNumber(value, 0xFF);
-        if (!flags) {
-            return "a number 0..255";
-        }
-        config.lockFlags = static_cast<uint8_t>(*flags);
-    } else if (key == "colours") {
-        const auto colours = ParseNumber(value, 15);
-        if (!colours || *colours == 0) {
-            return "a number 1..15 (3 or 6 in practice)";
-        }
-        config.colourChannels = static_cast<uint8_t>(*colours);
-    } else if (key == "ram-address") {
-        const auto address = ParseNumber(value, UINT32_MAX);
-        if (!address) {
-            return "a 32-bit address, such as 0x20000000";
-        }
-        config.ramStagingAddress = static_cast<uint32_t>(*address);
-    } else if (key == "dataset") {
-        const auto named = std::find_if(std::begin(kDataSetNames), std::end(kDataSetNames),
-                                        [&](const NamedDataSet& n) { return n.name == value; });
-        if (named == std::end(kDataSetNames)) {
-            return "both, a-only, b-only, erased, a-newer or b-newer";
-        }
-        config.dataSet = named->value;
-    } else if (key == "restart-silence" || key == "erase-busy") {
-        const auto ms = ParseNumber(value, kMaxDelayMs);
-        if (!ms) {
-            return "milliseconds 0..60000";
-        }
-        (key == "restart-silence" ? config.restartSilenceMs : config.eraseBusyMs) =
-            static_cast<uint32_t>(*ms);
-    } else if (key == "protection") {
-        const auto level = ParseNumber(value, 2);
-        if (!level) {
-            return "a read-out protection level 0, 1 or 2";
-        }
-        config.protectionLevel = static_cast<uint8_t>(*level);
-    } else if (key == "dip-state") {
-        const auto state = ParseState(value);
-        if (!state) {
-            return "a state as for state=";
-        }
-        config.dipState = *state;
-    } else if (key == "answer") {
-        if (value == "short") {
-            config.answer = AnswerForm::Short;
-        } else if (value == "long") {
-            config.answer = AnswerForm::Long;
-        } else {
-            return "short or long";
-        }
-    } else if (key == "sd-card") {
-        config.sdCardFolder = std::string(value);
-    } else if (key == "fs-variant") {
-        if (value != "1" && value != "2") {
-            return "1 (548/36/32-byte records, 8.3 names) or 2 (552/48/64-byte records)";
-        }
-        config.fileSystemVariant = static_cast<uint8_t>(value[0] - '0');
-    } else if (key == "format-polls") {
-        const auto polls = ParseNumber(value, 60000);
-        if (!polls) {
-            return "a number of polls 0..60000";
-        }
-        config.sdFormatPolls = static_cast<uint16_t>(*polls);
-    } else if (key == "sd-size") {
-        const auto mib = ParseNumber(value, 32768);
-        if (!mib || *mib == 0) {
-            return "the card size in MiB, 1..32768";
-        }
-        config.sdCapacityMiB = static_cast<uint32_t>(*mib);
-    } else if (key == "dmx-input") {
-        const auto channels = ParseNumber(value, 1024);
-        if (!channels) {
-            return "a number of DMX input bytes 0..1024";
-        }
-        config.dmxInput.resize(*channels);
-        for (size_t i = 0; i < config.dmxInput.size(); ++i) {
-            config.dmxInput[i] = static_cast<uint8_t>(i);
-        }
-    } else if (auto faultExpected = ApplyFaultPair(key, value, config.faults)) {
-        return *faultExpected;
-    } else {
-        return "a known key (see --help)";
+    if (const DeviceKey* deviceKey = FindKey(DeviceKeys(), key)) {
+        return deviceKey->apply(value, config);
     }
-    return {};
+    if (auto faultExpected = ApplyFaultPair(key, value, config.faults)) {
+        return *faultExpected;
+    }
+    return "a known key (see --help)";
 }
 
 }  // namespace
@@ -297,64 +480,11 @@ bool ApplyDeviceSpec(std::string_view spec, SimDeviceConfig& config, std::string
 }
 
 std::string DeviceSpecHelp() {
-    return "    address=A          IPv4 address the device listens on\n"
-           "                       (default: the lowest free of 127.0.0.2, .3, ...)\n"
-           "    name=TEXT          device name, at most 32 characters, no commas\n"
-           "                       (default VorixSim-N for the N-th device)\n"
-           "    identity=W1:W2:W3  the three identity words in hexadecimal\n"
-           "                       (default 56534D00:2024000N:0000000N, N in hexadecimal)\n"
-           "    state=S            DeviceState, a number 0..15 or one of network (1,\n"
-           "                       default), dmx (2), sound-to-light (3), demo (6),\n"
-           "                       ilda-transmitter (8), ilda-receiver (9), ilda-thru (11),\n"
-           "                       sampler (13), expert (14)\n"
-           "    flags=F            the 12 device flags, decimal or 0x hexadecimal\n"
-           "                       (default 0); busy = 0x011, which makes a device in\n"
-           "                       state 1 unavailable\n"
-           "    firmware=F         running firmware: application (default, FirmwareKind\n"
-           "                       22222) or boot-loader (11111)\n"
-           "    app-date=D         application firmware date YYYYMMDDNN (default 2018100100)\n"
-           "    boot-date=D        boot loader firmware date YYYYMMDDNN (default 2012031000)\n"
-           "                       The date of the running firmware decides the reply\n"
-           "                       header: 2012031000, 2012031100 and dates after\n"
-           "                       2012060999 use 32 bytes, all others 24 bytes. It also\n"
-           "                       decides which fields the information reply has:\n"
-           "                       HardwareId after 2014082200, colour channels from\n"
-           "                       2018091702, DMX port mode after 2020110001.\n"
-           "    hardware-kind=K    1 (first generation) or 2 (second generation, default);\n"
-           "                       kind 2 with a 32-byte header sends the extended\n"
-           "                       232-byte information reply\n"
-           "    companion=V        value reported next to the hardware kind in the\n"
-           "                       extended reply, 0..65535 (default 256)\n"
-           "    hardware-id=N      HardwareId, signed decimal (default 1)\n"
-           "    colours=N          colour channel count 1..15 (default 3)\n"
-           "    lock-flags=N       settings lock byte 0..255; bit 0 locks operating-mode\n"
-           "                       and correction functions (default 0)\n"
-           "    ram-address=A      RAM staging address (default 0x20000000)\n"
-           "    unanswered-command=N  requests of command N (e.g. 18, the control record)\n"
-           "                       are carried out but never answered (default none)\n"
-           "    answer=F           discovery answer: long (default; 152 bytes with\n"
-           "                       HardwareId and name) or short (88 bytes)\n"
-           "    dataset=D          stored DataSet copies at start: both (default, equal and\n"
-           "                       valid), a-only or b-only (the other one damaged),\n"
-           "                       erased, a-newer or b-newer (both valid, one with the\n"
-           "                       larger write counter)\n"
-           "    restart-silence=MS how long a restart keeps the device silent (default 300)\n"
-           "    erase-busy=MS      how long the flash reports busy after an erase\n"
-           "                       (default 150)\n"
-           "    protection=L       flash read-out protection level 0..2 at start (default 1)\n"
-           "    dip-state=S        state the DIP switches select, taken when the computer\n"
-           "                       asks for it, closes or restarts the device (default: the\n"
-           "                       value of state=)\n"
-           "    sd-card=DIR        host folder holding the SD card (no commas); without it,\n"
-           "                       or while DIR does not exist, the card slot is empty and\n"
-           "                       every file command answers result 3\n"
-           "    fs-variant=V       file-system records: 2 (default; 552/48/64 bytes, names\n"
-           "                       up to 54 characters) or 1 (548/36/32 bytes, 8.3 names)\n"
-           "    format-polls=N     polls a card format answers \"still running\" (default 3)\n"
-           "    sd-size=MIB        card size free space is computed against (default 1024)\n"
-           "    dmx-input=N        N bytes (0..1024) on the DMX input line, byte i = i mod\n"
-           "                       256 (default 0: nothing connected)\n" +
-           FaultSpecHelp();
+    return KeysHelp(DeviceKeys()) + FaultSpecHelp();
+}
+
+std::string DeviceKeyTable() {
+    return KeyTableHeader() + KeysTableRows(DeviceKeys()) + FaultKeyTableRows();
 }
 
 }  // namespace vorix::devsim

@@ -2,6 +2,9 @@
 
 #include <charconv>
 #include <cstdint>
+#include <vector>
+
+#include "devsim/KeyTable.h"
 
 namespace vorix::devsim {
 namespace {
@@ -39,41 +42,90 @@ std::optional<Integer> ParseInteger(std::string_view text, Integer low, Integer 
     return value;
 }
 
+struct FaultKey {
+    KeyText text;
+    // Empty on success, otherwise what the value must look like.
+    std::string (*apply)(std::string_view value, FaultSettings& settings);
+};
+
+std::string ApplyShare(std::string_view value, std::optional<double>& share) {
+    const auto parsed = ParseShare(value);
+    if (!parsed) {
+        return "a share 0..1 or a percentage 0%..100%";
+    }
+    share = *parsed;
+    return {};
+}
+
+const std::vector<FaultKey>& FaultKeys() {
+    static const std::vector<FaultKey> keys = {
+        {{"drop-in", "P",
+          "lose this share of the datagrams that arrive (0..1 or a\n"
+          "percentage such as 25%; default 0)",
+          "share of arriving datagrams lost before the device sees them: 0..1 or a percentage "
+          "(`25%`)",
+          "0"},
+         [](std::string_view value, FaultSettings& settings) {
+             return ApplyShare(value, settings.dropIn);
+         }},
+        {{"drop-out", "P", "lose this share of the answers (default 0)", "share of answers lost",
+          "0"},
+         [](std::string_view value, FaultSettings& settings) {
+             return ApplyShare(value, settings.dropOut);
+         }},
+        {{"delay", "MS", "send every answer MS milliseconds late (0..60000)",
+          "every answer leaves this many milliseconds late, 0..60000", "0"},
+         [](std::string_view value, FaultSettings& settings) -> std::string {
+             const auto ms = ParseInteger<uint32_t>(value, 0, kMaxDelayMs);
+             if (!ms) {
+                 return "milliseconds 0..60000";
+             }
+             settings.delayMs = *ms;
+             return {};
+         }},
+        {{"wrong-length", "N",
+          "add N bytes (zeros) to every reply, or cut -N bytes\n"
+          "(-64..64; default 0); discovery answers stay whole",
+          "bytes added to (zeros) or, negative, cut from every reply (not discovery answers), "
+          "−64..64",
+          "0"},
+         [](std::string_view value, FaultSettings& settings) -> std::string {
+             const auto delta = ParseInteger<int>(value, -kMaxLengthDelta, kMaxLengthDelta);
+             if (!delta) {
+                 return "a byte count -64..64";
+             }
+             settings.lengthDelta = *delta;
+             return {};
+         }},
+    };
+    return keys;
+}
+
 }  // namespace
 
 std::optional<std::string> ApplyFaultPair(std::string_view key, std::string_view value,
                                           FaultSettings& settings) {
-    if (key == "drop-in" || key == "drop-out") {
-        const auto share = ParseShare(value);
-        if (!share) {
-            return std::string("a share 0..1 or a percentage 0%..100%");
-        }
-        (key == "drop-in" ? settings.dropIn : settings.dropOut) = *share;
-    } else if (key == "delay") {
-        const auto ms = ParseInteger<uint32_t>(value, 0, kMaxDelayMs);
-        if (!ms) {
-            return std::string("milliseconds 0..60000");
-        }
-        settings.delayMs = *ms;
-    } else if (key == "wrong-length") {
-        const auto delta = ParseInteger<int>(value, -kMaxLengthDelta, kMaxLengthDelta);
-        if (!delta) {
-            return std::string("a byte count -64..64");
-        }
-        settings.lengthDelta = *delta;
-    } else {
+    const FaultKey* faultKey = FindKey(FaultKeys(), key);
+    if (faultKey == nullptr) {
         return std::nullopt;
     }
-    return std::string();
+    return faultKey->apply(value, settings);
+}
+
+std::vector<std::string> FaultKeyNames() {
+    std::vector<std::string> names;
+    for (const FaultKey& faultKey : FaultKeys()) {
+        names.push_back(faultKey.text.key);
+    }
+    return names;
 }
 
 std::string FaultSpecHelp() {
-    return "    drop-in=P          lose this share of the datagrams that arrive (0..1 or a\n"
-           "                       percentage such as 25%; default 0)\n"
-           "    drop-out=P         lose this share of the answers (default 0)\n"
-           "    delay=MS           send every answer MS milliseconds late (0..60000)\n"
-           "    wrong-length=N     add N bytes (zeros) to every reply, or cut -N bytes\n"
-           "                       (-64..64; default 0); discovery answers stay whole\n";
+    return KeysHelp(FaultKeys());
+}
+
+std::string FaultKeyTableRows() {
+    return KeysTableRows(FaultKeys());
 }
 
 }  // namespace vorix::devsim

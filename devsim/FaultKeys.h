@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "devsim/FaultSwitches.h"
 
@@ -15,7 +16,13 @@ namespace vorix::devsim {
 std::optional<std::string> ApplyFaultPair(std::string_view key, std::string_view value,
                                           FaultSettings& settings);
 
+// The fault keys, as the host-wide options take them with two leading dashes.
+std::vector<std::string> FaultKeyNames();
+
 // The keys with their values, for the help text (indented like the --device keys).
 std::string FaultSpecHelp();
+
+// The keys' rows of the README's key table.
+std::string FaultKeyTableRows();
 
 }  // namespace vorix::devsim

@@ -140,13 +140,25 @@ void SdCard::CloseAll() {
     directories_.clear();
 }
 
-SdResult SdCard::Open(std::string_view path, uint8_t mode, uint32_t& handle) {
-    const UniqueFd root = OpenRoot(config_.folder);
+SdResult SdCard::OpenPath(std::string_view path, UniqueFd& root,
+                          std::vector<std::string>& parts) const {
+    root = OpenRoot(config_.folder);
     if (!root.valid()) {
         return SdResult::kNoCard;
     }
+    if (SplitCardPath(path, config_.shortNames, parts) != SdResult::kOk) {
+        return SdResult::kInvalidName;
+    }
+    return SdResult::kOk;
+}
+
+SdResult SdCard::Open(std::string_view path, uint8_t mode, uint32_t& handle) {
+    UniqueFd root;
     std::vector<std::string> parts;
-    if (SplitCardPath(path, config_.shortNames, parts) != SdResult::kOk || parts.empty()) {
+    if (const SdResult result = OpenPath(path, root, parts); result != SdResult::kOk) {
+        return result;
+    }
+    if (parts.empty()) {
         return SdResult::kInvalidName;
     }
     if (files_.size() >= kMaxOpenFiles) {
@@ -281,13 +293,10 @@ SdResult SdCard::State(uint32_t handle, SdFileState& state) const {
 }
 
 SdResult SdCard::OpenDirectory(std::string_view path, uint32_t& handle) {
-    const UniqueFd root = OpenRoot(config_.folder);
-    if (!root.valid()) {
-        return SdResult::kNoCard;
-    }
+    UniqueFd root;
     std::vector<std::string> parts;
-    if (SplitCardPath(path, config_.shortNames, parts) != SdResult::kOk) {
-        return SdResult::kInvalidName;
+    if (const SdResult result = OpenPath(path, root, parts); result != SdResult::kOk) {
+        return result;
     }
     UniqueFd folder;
     if (const SdResult result = OpenCardFolder(root.get(), parts, parts.size(), folder);
@@ -349,12 +358,12 @@ SdResult SdCard::ReadDirectory(uint32_t handle, SdEntry& entry, uint32_t& index)
 }
 
 SdResult SdCard::Delete(std::string_view path) {
-    const UniqueFd root = OpenRoot(config_.folder);
-    if (!root.valid()) {
-        return SdResult::kNoCard;
-    }
+    UniqueFd root;
     std::vector<std::string> parts;
-    if (SplitCardPath(path, config_.shortNames, parts) != SdResult::kOk || parts.empty()) {
+    if (const SdResult result = OpenPath(path, root, parts); result != SdResult::kOk) {
+        return result;
+    }
+    if (parts.empty()) {
         return SdResult::kInvalidName;
     }
     CardLocation location;

@@ -16,6 +16,8 @@
 
 namespace vorix::devsim {
 
+class UniqueFd;
+
 // Result codes of the file-system commands (payload byte 2 of the reply). The computer keeps
 // 20 and 21 for its own failures, so the device's codes stay below 20.
 enum class SdResult : uint8_t {
@@ -116,6 +118,9 @@ class SdCard {
         uint64_t opened = 0;
     };
 
+    // The card folder and the path's names; kNoCard without a card, kInvalidName for a path
+    // the card refuses.
+    SdResult OpenPath(std::string_view path, UniqueFd& root, std::vector<std::string>& parts) const;
     uint64_t UsedClusters() const;
     uint64_t TotalClusters() const;
     uint32_t ClusterBytes() const { return config_.sectorsPerCluster * 512u; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "devsim/CommandLine.h"
+#include "devsim/DeviceKeys.h"
 #include "devsim/SimHost.h"
 #include "platform/NetInterfaces.h"
 
@@ -46,6 +47,10 @@ int main(int argc, char** argv) {
     }
     if (commandLine.help) {
         std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (commandLine.keysMarkdown) {
+        std::fputs(DeviceKeyTable().c_str(), stdout);
         return 0;
     }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "devicelink/DeviceState.h"
+#include "devicelink/DeviceStateNames.h"
 #include "devicelink/FirmwareConstants.h"
 
 namespace vorix::ctl {
@@ -22,30 +23,8 @@ std::string NameText(const char* name32) {
 }
 
 std::string StateName(uint32_t state) {
-    switch (state) {
-        case kStateNone:
-            return "none";
-        case kStateNetwork:
-            return "network";
-        case kStateDmx:
-            return "dmx";
-        case kStateSoundToLight:
-            return "sound-to-light";
-        case kStateDemo:
-            return "demo";
-        case kStateIldaBridgeTransmitter:
-            return "ilda-transmitter";
-        case kStateIldaBridgeReceiver:
-            return "ilda-receiver";
-        case kStateIldaThru:
-            return "ilda-thru";
-        case kStateSampler:
-            return "sampler";
-        case kStateExpert:
-            return "expert";
-        default:
-            return "state " + std::to_string(state);
-    }
+    const std::string_view name = DeviceStateName(state);
+    return name.empty() ? "state " + std::to_string(state) : std::string(name);
 }
 
 std::string FirmwareKindName(uint32_t firmwareKind) {

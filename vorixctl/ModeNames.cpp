@@ -1,27 +1,36 @@
 #include "vorixctl/ModeNames.h"
 
 #include "devicelink/DeviceState.h"
+#include "devicelink/DeviceStateNames.h"
 
 namespace vorix::ctl {
 namespace {
 
 struct ModeEntry {
-    ModeChoice choice;
     uint16_t targetState;
+    const char* description;  // for --help
     bool enterNetworkMode;
 };
 
+// The name of each mode is its state's name; only the DIP-switch choice has one of its own.
+constexpr const char* kDipSwitchMode = "dip";
+
 const ModeEntry kModes[] = {
-    {{"network", "computer control (network streaming)"}, kStateNetwork, true},
-    {{"dmx", "stand-alone DMX"}, kStateDmx, false},
-    {{"sound-to-light", "stand-alone sound-to-light"}, kStateSoundToLight, false},
-    {{"demo", "stand-alone demo"}, kStateDemo, false},
-    {{"ilda-transmitter", "ILDA bridge transmitter"}, kStateIldaBridgeTransmitter, false},
-    {{"ilda-receiver", "ILDA bridge receiver"}, kStateIldaBridgeReceiver, false},
-    {{"ilda-thru", "ILDA thru"}, kStateIldaThru, false},
-    {{"expert", "expert"}, kStateExpert, false},
-    {{"dip", "the state the device's DIP switches select"}, control::kFollowDipSwitches, true},
+    {kStateNetwork, "computer control (network streaming)", true},
+    {kStateDmx, "stand-alone DMX", false},
+    {kStateSoundToLight, "stand-alone sound-to-light", false},
+    {kStateDemo, "stand-alone demo", false},
+    {kStateIldaBridgeTransmitter, "ILDA bridge transmitter", false},
+    {kStateIldaBridgeReceiver, "ILDA bridge receiver", false},
+    {kStateIldaThru, "ILDA thru", false},
+    {kStateExpert, "expert", false},
+    {control::kFollowDipSwitches, "the state the device's DIP switches select", true},
 };
+
+std::string_view ModeName(const ModeEntry& entry) {
+    return entry.targetState == control::kFollowDipSwitches ? kDipSwitchMode
+                                                            : DeviceStateName(entry.targetState);
+}
 
 }  // namespace
 
@@ -29,7 +38,7 @@ const std::vector<ModeChoice>& ModeChoices() {
     static const std::vector<ModeChoice> choices = [] {
         std::vector<ModeChoice> list;
         for (const ModeEntry& entry : kModes) {
-            list.push_back(entry.choice);
+            list.push_back({ModeName(entry), entry.description});
         }
         return list;
     }();
@@ -38,7 +47,7 @@ const std::vector<ModeChoice>& ModeChoices() {
 
 std::optional<ControlRecord> ModeRecord(std::string_view name) {
     for (const ModeEntry& entry : kModes) {
-        if (name == entry.choice.name) {
+        if (name == ModeName(entry)) {
             ControlRecord record;
             record.targetState = entry.targetState;
             if (entry.enterNetworkMode) {

@@ -10,7 +10,7 @@
 namespace vorix::ctl {
 
 struct ModeChoice {
-    const char* name;         // as typed on the command line
+    std::string_view name;    // as typed on the command line
     const char* description;  // for --help
 };
 
