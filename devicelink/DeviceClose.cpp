@@ -40,9 +40,7 @@ void SetSlotMapEntry(DeviceHandle handle, int32_t entry) {
 
 int CloseDevice(DeviceHandle handle, uint32_t options) {
     DeviceTable& table = Devices();
-    const bool inRange = handle >= 1 && handle <= kSlotCount;
-    if (inRange && table.slotMap[handle - 1].load() == -handle &&
-        (options & close_options::kPark) == 0) {
+    if (HandleStateOf(handle) == SlotState::kParked && (options & close_options::kPark) == 0) {
         const bool locked = WaitLock(table.lock, kDeviceTableLockTimeoutMs);
         SetSlotMapEntry(handle, kNoDevice);
         if (locked) {
@@ -51,8 +49,7 @@ int CloseDevice(DeviceHandle handle, uint32_t options) {
     }
     // Any open handle closes, also one whose device has meanwhile switched to a state that makes
     // it unusable (expert mode, say): otherwise its worker and socket would live for ever.
-    const bool open = inRange && table.slotMap[handle - 1].load() == handle;
-    const int slotIndex = open ? handle - 1 : kNoDevice;
+    const int slotIndex = HandleStateOf(handle) == SlotState::kOpen ? handle - 1 : kNoDevice;
     if (slotIndex == kNoDevice) {
         TraceRecord(kTraceClose, static_cast<uint32_t>(handle), options, 0, 0, 1, nullptr, 0);
         return 1;

@@ -151,15 +151,11 @@ int InitializeDevice(int slotIndex, uint32_t options) {
 }
 
 StartUp StartUpOf(DeviceHandle handle) {
-    if (handle < 1 || handle > kSlotCount) {
+    if (HandleStateOf(handle) != SlotState::kOpen) {
         return StartUp::kNotAsked;
     }
-    const DeviceTable& table = Devices();
-    const int32_t entry = table.slotMap[handle - 1].load(std::memory_order_acquire);
-    if (entry != handle) {
-        return StartUp::kNotAsked;
-    }
-    return static_cast<StartUp>(table.slots[handle - 1].startUp.load(std::memory_order_acquire));
+    return static_cast<StartUp>(
+        Devices().slots[handle - 1].startUp.load(std::memory_order_acquire));
 }
 
 DeviceHandle OpenDevice(const DeviceInfo& record, int /*reserved*/, uint32_t options) {

@@ -288,6 +288,21 @@ DeviceHandle DeviceOfListIndex(int listIndex) {
     return Devices().selector[listIndex].load(std::memory_order_acquire);
 }
 
+SlotState SlotStateOf(int slotIndex) {
+    const DeviceHandle handle = DeviceOfSlot(slotIndex);
+    return handle > 0 ? SlotState::kOpen : handle < 0 ? SlotState::kParked : SlotState::kFree;
+}
+
+SlotState HandleStateOf(DeviceHandle handle) {
+    if (handle < 1 || handle > kSlotCount) {
+        return SlotState::kFree;
+    }
+    const int32_t entry = Devices().slotMap[handle - 1].load(std::memory_order_acquire);
+    return entry == handle    ? SlotState::kOpen
+           : entry == -handle ? SlotState::kParked
+                              : SlotState::kFree;
+}
+
 void RebuildReverseMap() {
     DeviceTable& table = Devices();
     for (int i = 0; i < kSlotCount; ++i) {

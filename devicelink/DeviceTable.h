@@ -66,6 +66,12 @@ DeviceSlot* SlotOf(DeviceHandle handle);
 DeviceHandle DeviceOfSlot(int slotIndex);
 // Handle shown at a selector item index; 0 for a bad index.
 DeviceHandle DeviceOfListIndex(int listIndex);
+// What a slot is: free, open under a handle, or parked (its device fell silent and the handle
+// waits for its return). Derived from the maps, never stored; never blocks.
+enum class SlotState : uint8_t { kFree, kOpen, kParked };
+SlotState SlotStateOf(int slotIndex);
+// The state of the slot a handle names; kFree for a handle outside 1..16 or not in use.
+SlotState HandleStateOf(DeviceHandle handle);
 // Recomputes the reverse map after any change of the slot map.
 void RebuildReverseMap();
 

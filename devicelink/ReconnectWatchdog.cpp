@@ -114,7 +114,7 @@ void RestoreSampleOutput(DeviceHandle handle, uint8_t pacingSelector) {
 void ForgetFreedHandles(WatchdogState& state) {
     for (int p = 0; p < state.parkedCount;) {
         const DeviceHandle handle = state.parked[p].handle;
-        if (Devices().slotMap[handle - 1].load() != -handle) {
+        if (HandleStateOf(handle) != SlotState::kParked) {
             state.parked[p] = state.parked[--state.parkedCount];
         } else {
             ++p;

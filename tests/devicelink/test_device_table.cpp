@@ -83,6 +83,14 @@ TEST_F(DeviceTableTest, ReverseMapFollowsEveryEntry) {
     for (int i = 0; i < kSlotCount; ++i) {
         const int expected = i == 0 ? 1 : (i == 5 ? -6 : 0);
         EXPECT_EQ(DeviceOfSlot(i), expected) << i;
+        const SlotState state =
+            i == 0 ? SlotState::kOpen : (i == 5 ? SlotState::kParked : SlotState::kFree);
+        EXPECT_EQ(SlotStateOf(i), state) << i;
+    }
+    EXPECT_EQ(HandleStateOf(1), SlotState::kOpen);
+    EXPECT_EQ(HandleStateOf(6), SlotState::kParked);
+    for (DeviceHandle unused : {0, 2, 17, -6}) {
+        EXPECT_EQ(HandleStateOf(unused), SlotState::kFree) << unused;
     }
 }
 
