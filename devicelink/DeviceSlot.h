@@ -1,7 +1,9 @@
 #pragma once
-// The record of one open (or parked) device. Sixteen of them exist for the whole run; nothing
-// in a slot is allocated after start-up, so the streaming paths never allocate. Fields read by
-// other threads without a lock are atomics; everything else is owned by one side as noted.
+// The record of one open (or parked) device, in named parts. Sixteen of them exist for the whole
+// run; nothing in a slot is allocated after start-up, so the streaming paths never allocate.
+// Fields read by other threads without a lock are atomics; everything else is owned by one side
+// as noted. Each part's Reset gives it the defaults of a fresh slot; locks, events, the socket
+// object and the worker thread object keep their identity.
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -53,55 +55,99 @@ struct DeviceInformation {
     uint8_t dmxPortMode;
 };
 
-struct DeviceSlot {
-    // 1. Connection.
+// The connection to the device and the worker that owns it. The socket and the worker's thread,
+// generation and wake event keep their identity over Reset (the socket is closed).
+struct SlotConnection {
     UdpSocket socket;
-    std::atomic<uint32_t> ipAddress;  // network byte order
-    uint8_t hardwareAddress[6];
-    // 2. Information request buffer.
-    uint8_t infoRequest[32];
-    // 3.
-    uint16_t maxUdpPayload;
-    // 4. Last reply to a request, header included (written by the worker before "done").
-    uint8_t replyBuffer[kReplyBufferSize];
-    // 5.
+    std::atomic<uint32_t> ipAddress;  // network byte order, set when the open succeeds
+    uint16_t maxUdpPayload;           // 1,472 by default
+    uint32_t packetCounter;           // 1,000 after every open; wraps to 0 after 0x7FFFFFFF
     ExchangeClass exchangeClasses[kExchangeClassCount];
-    // 6. 1,000 after every open; wraps to 0 after 0x7FFFFFFF.
-    uint32_t packetCounter;
-    // 7.
-    uint16_t replyHeaderLength;  // 24 or 32
-    uint16_t protocolVariant;    // 0 or 1
-    // 8. 1 = the worker must end; the worker clears it on exit.
-    std::atomic<uint8_t> workerStopRequest;
-    // 9.
-    uint8_t hardwareKind;  // 1 first generation, 2 second
-    uint16_t companionValue;
-    uint32_t streamAreaAddress;
-    int16_t cpuTemperature;  // tenths of a degree Celsius
-    uint8_t configurationBytes[2];
-    uint32_t deviceClockHz;
-    // 10. Set once the device finished its start-up in network, DMX or bridge mode.
+    XteaKey connectionKey;
+    KeystreamGenerator keystream;
+    std::atomic<uint8_t> workerStopRequest;  // 1 = the worker must end; it clears it on exit
+    Thread worker;
+    // Raised by every worker start: a worker abandoned by a close that outlives its time-out ends
+    // as soon as it sees a newer generation instead of sharing the slot with its successor.
+    std::atomic<uint32_t> workerGeneration;
+    Event workerWakeEvent;  // wakes a sleeping worker to see its stop request
+    std::atomic<uint32_t> lastReplyTime;
+    // Set once the device finished its start-up in network, DMX or bridge mode.
     std::atomic<uint8_t> ready;
     std::atomic<uint8_t> startUp;  // a StartUp (DeviceOpen.h), written by the open
-    // 11. Reply status fields of the last request reply.
-    std::atomic<uint8_t> statusNibbleA;
-    std::atomic<uint8_t> statusNibbleB;
-    std::atomic<uint16_t> deviceStatusWord;  // returned by WaitFrameDone
-    std::atomic<uint8_t> statusByte;
-    std::atomic<uint8_t> secondStatusByte;
-    // 12. The current frame (guarded by frameMutex).
+    std::atomic<uint8_t> outputMode;
+    std::atomic<uint8_t> recordingFlag;
+
+    void Reset();  // zero, 1,472-byte payload, default exchange classes, keystream seed
+};
+
+// A command's request handed to the worker and the reply it gets back. The command mutex keeps
+// one request in flight; the request and done events order the hand-off.
+struct RequestHandOff {
+    std::timed_mutex commandMutex;
+    Event requestEvent;
+    Event doneEvent;
+    uint8_t infoRequest[32];  // the device-information request being sent
+    const uint8_t* request;
+    uint16_t requestLength;
+    uint16_t replyLength;
+    uint8_t requestClass;
+    // Last reply to a request, header included (written by the worker before "done").
+    uint8_t replyBuffer[kReplyBufferSize];
+    uint16_t fileSequence;  // file-command sequence number
+
+    void Reset();  // zero; the mutex and the events stay (ResetSlot clears the events)
+};
+
+// The current frame and its compressed form. frameMutex guards the frame, the sample ring
+// bounds and the DMX values.
+struct SlotFrames {
+    std::mutex frameMutex;
+    Event newFrameEvent;
     LaserPoint frame[kMaxFramePoints];
-    // 13.
     uint16_t framePointCount;
     uint32_t framePointsPerSecond;
     uint16_t newFrameFlag;
     uint16_t streamBufferId;  // 11 bits
-    // 14. Recording ring and output ring.
+    CompressedFrame compressed;
+    std::atomic<uint32_t> frameNumber;  // +1 per accepted WriteFrame
+    std::atomic<uint8_t> compressedPending;
+    std::atomic<uint16_t> workerFlags;
+    uint16_t fullFormBytesPerPoint;  // 7 or 9
+    uint32_t compressedPointCapacity;
+    uint32_t maxPointsPerSecond;
+    std::atomic<uint8_t> streamMode;  // 0 plain frames, 1 buffered, 2 sample ring
+
+    void Reset();  // one dark centred point at 10,000 points per second
+};
+
+// The frames on their way to the device and the one it plays.
+struct SlotStreamBuffers {
+    StreamBuffer streamBuffers[kStreamBufferCount];
+    std::atomic<uint8_t> sendingBuffer;  // indices into streamBuffers
+    std::atomic<uint8_t> playingBuffer;
+    std::atomic<uint8_t> replyOption;  // set at open while the worker runs
+    Event bufferDoneEvent;
+
+    void Reset();
+};
+
+// Recording ring and output ring with the worker's pacing of sample blocks. The sampler threads
+// set the selector and the catch-up request, the worker counts the ticks.
+struct SlotSampleRings {
     SampleRing recordingRing;
     SampleRing outputRing;
-    // 15. Statistics (worker-owned, read without locks).
+    std::atomic<uint16_t> samplePacingSelector;  // 0 = 500 blocks/s (+ catch-up), 1 = 800/s
+    std::atomic<uint16_t> sampleCatchUp;         // 1 = one extra block wanted
+    uint16_t sampleTick;
+
+    void Reset();  // empty rings over the whole capacity, 6-byte elements
+};
+
+// Link statistics: the worker writes them, monitors read them without a lock.
+struct SlotStatistics {
     ReplyTimeBin replyTimeHistogram[kHistogramBins];
-    std::atomic<double> replyTimeAverage;  // worker writes, monitors read
+    std::atomic<double> replyTimeAverage;
     double replyTimeWeight;
     std::atomic<uint32_t> statSendCount;
     std::atomic<uint32_t> statSendReplyRequests;
@@ -111,90 +157,88 @@ struct DeviceSlot {
     std::atomic<uint32_t> statDeviceSendCount;
     std::atomic<uint32_t> statFrameRepetitions;
     uint32_t statDebug;  // never written
-    uint16_t deviceValues[16];
-    // 16. Buffer being sent and buffer the device plays (indices into streamBuffers).
-    std::atomic<uint8_t> sendingBuffer;
-    std::atomic<uint8_t> playingBuffer;
-    // 17.
-    CompressedFrame compressed;
-    // 18.
-    std::atomic<uint32_t> frameNumber;
-    std::atomic<uint8_t> compressedPending;
-    std::atomic<uint16_t> workerFlags;
-    // 19.
-    StreamBuffer streamBuffers[kStreamBufferCount];
-    // 20. Hand-off to the worker (ordered by the request and done events).
-    Event requestEvent;
-    Event doneEvent;
-    const uint8_t* request;
-    uint16_t requestLength;
-    uint16_t replyLength;
-    uint8_t requestClass;
-    // 21.
-    std::atomic<uint8_t> streamMode;  // 0 plain frames, 1 buffered, 2 sample ring
-    // Sample-ring pacing (see SampleOutput.h): the sampler threads set the selector and the
-    // catch-up request, the worker counts the ticks.
-    std::atomic<uint16_t> samplePacingSelector;  // 0 = 500 blocks/s (+ catch-up), 1 = 800/s
-    std::atomic<uint16_t> sampleCatchUp;         // 1 = one extra block wanted
-    uint16_t sampleTick;
-    std::atomic<uint8_t> dmxOutputChanged;
-    uint16_t dmxInputLength;
-    uint32_t lastDmxOutputTime;
-    // 22. Display fields written by OpenDevice.
-    std::atomic<uint8_t> open;
-    char identityText[32];
-    char ipText[20];
-    char nameText[32];
-    // 23.
-    uint8_t fileSystemVariant;  // 1 small records, 2 large records
-    std::atomic<uint16_t> deviceFlags;
-    std::atomic<uint8_t> deviceState;
-    DeviceInformation info;
-    // 24.
-    XteaKey connectionKey;
-    KeystreamGenerator keystream;
-    uint16_t fullFormBytesPerPoint;  // 7 or 9
-    uint32_t compressedPointCapacity;
-    uint32_t maxPointsPerSecond;
-    // 25. Locks and events (auto-reset, created non-signalled).
-    std::timed_mutex commandMutex;
-    std::mutex frameMutex;
-    Event newFrameEvent;
+
+    void Reset();  // zero, average 1.0 with weight 0.01
+};
+
+// DMX input as the device reports it and DMX output as the program sets it.
+struct SlotDmx {
     Event dmxEvent;
-    Event bufferDoneEvent;
-    Event workerWakeEvent;  // wakes a sleeping worker to see its stop request
-    // 26. DMX data.
     uint8_t dmxInput[kDmxInputCapacity];
+    uint16_t dmxInputLength;
     uint8_t dmxOutput[kDmxOutputSize];
     // Guarded by frameMutex. False after every open, so that the first values set for a device
     // always go out, whatever an earlier occupant of the slot was sent.
     bool dmxOutputSetSinceOpen;
+    std::atomic<uint8_t> dmxOutputChanged;
+    uint32_t lastDmxOutputTime;
     uint32_t dmxAuxAddress;
     uint32_t dmxOutputAddress;
     uint16_t dmxAuxSize;
     uint16_t dmxOutputSize;
     uint8_t dmxChannel;
-    std::atomic<uint8_t> replyOption;  // set at open while the worker runs
-    uint16_t samplerFlags;  // DataSet option flags: bit 0 no sampler output, bit 1 no recorder
-    // 27.
-    uint16_t fileSequence;
-    std::atomic<uint32_t> lastReplyTime;
-    std::atomic<uint8_t> outputMode;
-    std::atomic<uint8_t> recordingFlag;
-    Thread worker;
-    // Raised by every worker start: a worker abandoned by a close that outlives its time-out ends
-    // as soon as it sees a newer generation instead of sharing the slot with its successor.
-    std::atomic<uint32_t> workerGeneration;
-    // 28.
-    uint8_t dataSet[kDataSetSize];
-    uint32_t dataSetAddress;  // flash address of the copy in use, 0 = none
-    uint16_t dataSetStatus;
+
+    void Reset();  // zero; the event stays
+};
+
+// What the device told the program about itself (information reply, reply headers, flash
+// protection) and the texts shown for it. Every open starts it afresh.
+struct DeviceReport {
+    uint8_t hardwareAddress[6];
+    uint16_t replyHeaderLength;  // 24 or 32
+    uint16_t protocolVariant;    // 0 or 1
+    uint8_t hardwareKind;        // 1 first generation, 2 second
+    uint16_t companionValue;
+    uint32_t streamAreaAddress;
+    int16_t cpuTemperature;  // tenths of a degree Celsius
+    uint8_t configurationBytes[2];
+    uint32_t deviceClockHz;
+    // Reply status fields of the last request reply.
+    std::atomic<uint8_t> statusNibbleA;
+    std::atomic<uint8_t> statusNibbleB;
+    std::atomic<uint16_t> deviceStatusWord;  // returned by WaitFrameDone
+    std::atomic<uint8_t> statusByte;
+    std::atomic<uint8_t> secondStatusByte;
+    std::atomic<uint16_t> deviceFlags;
+    std::atomic<uint8_t> deviceState;
+    DeviceInformation info;
+    uint16_t deviceValues[16];
+    uint8_t fileSystemVariant;  // 1 small records, 2 large records
     // Flash protection status as last queried: read-out protection level 0..2 (-1 = the query
     // failed) and the write-protection word (-1 as a word when that query failed).
     int32_t readProtectionLevel;
     uint32_t writeProtectionWord;
-    // 29.
-    ProjectorCorrection correction;
+    // Display fields written by OpenDevice before the handle is published.
+    std::atomic<uint8_t> open;
+    char identityText[32];
+    char ipText[20];
+    char nameText[32];
+
+    void Reset();  // 24-byte header, kind 1, 24 MHz, HardwareId -1, file-system variant 2
+};
+
+// The device's stored settings (DataSet) as read at the open.
+struct StoredSettings {
+    uint8_t dataSet[kDataSetSize];
+    uint32_t dataSetAddress;  // flash address of the copy in use, 0 = none
+    uint16_t dataSetStatus;
+    uint16_t samplerFlags;  // DataSet option flags: bit 0 no sampler output, bit 1 no recorder
+
+    void Reset();
+};
+
+// The record of one open (or parked) device.
+struct DeviceSlot {
+    SlotConnection connection;
+    RequestHandOff handOff;
+    SlotFrames frames;
+    SlotStreamBuffers streams;
+    SlotSampleRings samples;
+    SlotStatistics statistics;
+    SlotDmx dmx;
+    DeviceReport device;
+    StoredSettings settings;
+    ProjectorCorrection correction;  // kept over close and reopen
 };
 
 }  // namespace vorix

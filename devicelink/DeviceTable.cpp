@@ -18,128 +18,6 @@ std::minstd_rand randomGenerator;
 // workers may read it without a lock.
 const XteaKey packetKey = firmware::kPacketKeyWords;
 
-void ResetSampleRing(SampleRing& ring) {
-    std::memset(ring.samples, 0, sizeof ring.samples);
-    ring.writeCounter.store(0, std::memory_order_relaxed);
-    ring.readCounter.store(0, std::memory_order_relaxed);
-    ring.writePosition = 0;
-    ring.readPosition = 0;
-    ring.start = 0;
-    ring.end = kSampleRingCapacity;
-    ring.writeIncrementPerBlock = 0;
-    ring.elementSize = kPackedSampleSize;
-}
-
-// Clears every plain and atomic field. Locks, events, the socket object and the worker thread
-// object keep their identity.
-void ZeroSlot(DeviceSlot& slot) {
-    slot.socket.Close();
-    slot.ipAddress.store(0, std::memory_order_relaxed);
-    std::memset(slot.hardwareAddress, 0, sizeof slot.hardwareAddress);
-    std::memset(slot.infoRequest, 0, sizeof slot.infoRequest);
-    slot.maxUdpPayload = 0;
-    std::memset(slot.replyBuffer, 0, sizeof slot.replyBuffer);
-    std::memset(slot.exchangeClasses, 0, sizeof slot.exchangeClasses);
-    slot.packetCounter = 0;
-    slot.replyHeaderLength = 0;
-    slot.protocolVariant = 0;
-    slot.workerStopRequest.store(0, std::memory_order_relaxed);
-    slot.hardwareKind = 0;
-    slot.companionValue = 0;
-    slot.streamAreaAddress = 0;
-    slot.cpuTemperature = 0;
-    slot.configurationBytes[0] = slot.configurationBytes[1] = 0;
-    slot.deviceClockHz = 0;
-    slot.ready.store(0, std::memory_order_relaxed);
-    slot.startUp.store(0, std::memory_order_relaxed);
-    slot.statusNibbleA.store(0, std::memory_order_relaxed);
-    slot.statusNibbleB.store(0, std::memory_order_relaxed);
-    slot.deviceStatusWord.store(0, std::memory_order_relaxed);
-    slot.statusByte.store(0, std::memory_order_relaxed);
-    slot.secondStatusByte.store(0, std::memory_order_relaxed);
-    std::fill(std::begin(slot.frame), std::end(slot.frame), LaserPoint{0, 0, 0, 0, 0, {}, 0});
-    slot.framePointCount = 0;
-    slot.framePointsPerSecond = 0;
-    slot.newFrameFlag = 0;
-    slot.streamBufferId = 0;
-    ResetSampleRing(slot.recordingRing);
-    ResetSampleRing(slot.outputRing);
-    for (ReplyTimeBin& bin : slot.replyTimeHistogram) {
-        bin.upperBoundMs = 0;
-        bin.count.store(0, std::memory_order_relaxed);
-    }
-    slot.replyTimeAverage = 0;
-    slot.replyTimeWeight = 0;
-    slot.statSendCount.store(0, std::memory_order_relaxed);
-    slot.statSendReplyRequests.store(0, std::memory_order_relaxed);
-    slot.statReceiveCount.store(0, std::memory_order_relaxed);
-    slot.statStartTime = 0;
-    slot.statDeviceReceiveCount.store(0, std::memory_order_relaxed);
-    slot.statDeviceSendCount.store(0, std::memory_order_relaxed);
-    slot.statFrameRepetitions.store(0, std::memory_order_relaxed);
-    slot.statDebug = 0;
-    std::memset(slot.deviceValues, 0, sizeof slot.deviceValues);
-    slot.sendingBuffer.store(0, std::memory_order_relaxed);
-    slot.playingBuffer.store(0, std::memory_order_relaxed);
-    std::memset(&slot.compressed, 0, sizeof slot.compressed);
-    slot.frameNumber.store(0, std::memory_order_relaxed);
-    slot.compressedPending.store(0, std::memory_order_relaxed);
-    slot.workerFlags.store(0, std::memory_order_relaxed);
-    for (StreamBuffer& buffer : slot.streamBuffers) {
-        buffer.Clear();
-    }
-    slot.request = nullptr;
-    slot.requestLength = 0;
-    slot.replyLength = 0;
-    slot.requestClass = 0;
-    slot.streamMode.store(0, std::memory_order_relaxed);
-    slot.samplePacingSelector.store(0, std::memory_order_relaxed);
-    slot.sampleCatchUp.store(0, std::memory_order_relaxed);
-    slot.sampleTick = 0;
-    slot.dmxOutputChanged.store(0, std::memory_order_relaxed);
-    slot.dmxInputLength = 0;
-    slot.lastDmxOutputTime = 0;
-    slot.open.store(0, std::memory_order_relaxed);
-    std::memset(slot.identityText, 0, sizeof slot.identityText);
-    std::memset(slot.ipText, 0, sizeof slot.ipText);
-    std::memset(slot.nameText, 0, sizeof slot.nameText);
-    slot.fileSystemVariant = 0;
-    slot.deviceFlags.store(0, std::memory_order_relaxed);
-    slot.deviceState.store(0, std::memory_order_relaxed);
-    DeviceInformation& info = slot.info;
-    info.bootLoaderDate = info.applicationDate = 0;
-    info.firmwareKind.store(0, std::memory_order_relaxed);
-    std::memset(info.copiedWords, 0, sizeof info.copiedWords);
-    std::memset(info.identity, 0, sizeof info.identity);
-    info.ramAddress = info.copiedWord40 = info.extraValue = 0;
-    info.connectionKeyWord = info.copiedHalfWord46 = 0;
-    info.hardwareId = 0;
-    info.dmxPortMode = 0;
-    slot.connectionKey = {};
-    slot.keystream = {};
-    slot.fullFormBytesPerPoint = 0;
-    slot.compressedPointCapacity = 0;
-    slot.maxPointsPerSecond = 0;
-    std::memset(slot.dmxInput, 0, sizeof slot.dmxInput);
-    std::memset(slot.dmxOutput, 0, sizeof slot.dmxOutput);
-    slot.dmxAuxAddress = slot.dmxOutputAddress = 0;
-    slot.dmxAuxSize = slot.dmxOutputSize = 0;
-    slot.dmxChannel = 0;
-    slot.replyOption.store(0, std::memory_order_relaxed);
-    slot.samplerFlags = 0;
-    slot.fileSequence = 0;
-    slot.lastReplyTime.store(0, std::memory_order_relaxed);
-    slot.outputMode.store(0, std::memory_order_relaxed);
-    slot.recordingFlag.store(0, std::memory_order_relaxed);
-    std::memset(slot.dataSet, 0, sizeof slot.dataSet);
-    slot.dataSetAddress = 0;
-    slot.dataSetStatus = 0;
-    slot.dmxOutputSetSinceOpen = false;
-    slot.readProtectionLevel = 0;
-    slot.writeProtectionWord = 0;
-    slot.correction = {};
-}
-
 }  // namespace
 
 DeviceTable& Devices() {
@@ -183,68 +61,31 @@ void ResetDeviceTable() {
 
 void ResetDeviceReportedFields(int slotIndex) {
     DeviceSlot& slot = Devices().slots[slotIndex];
-    slot.replyHeaderLength = 24;
-    slot.protocolVariant = 0;
-    slot.hardwareKind = 1;
-    slot.companionValue = 256;
-    slot.streamAreaAddress = kDefaultStreamAreaAddress;
-    slot.cpuTemperature = 0;
-    slot.configurationBytes[0] = 4;
-    slot.configurationBytes[1] = 2;
-    slot.deviceClockHz = 24000000;
-    std::memset(slot.hardwareAddress, 0, sizeof slot.hardwareAddress);
-    slot.statusNibbleA.store(0, std::memory_order_relaxed);
-    slot.statusNibbleB.store(0, std::memory_order_relaxed);
-    slot.deviceStatusWord.store(0, std::memory_order_relaxed);
-    slot.statusByte.store(0, std::memory_order_relaxed);
-    slot.secondStatusByte.store(0, std::memory_order_relaxed);
-    slot.deviceFlags.store(0, std::memory_order_relaxed);
-    slot.deviceState.store(0, std::memory_order_relaxed);
-    DeviceInformation& info = slot.info;
-    info.bootLoaderDate = info.applicationDate = 0;
-    info.firmwareKind.store(0, std::memory_order_relaxed);
-    std::memset(info.copiedWords, 0, sizeof info.copiedWords);
-    std::memset(info.identity, 0, sizeof info.identity);
-    info.ramAddress = info.copiedWord40 = info.extraValue = 0;
-    info.connectionKeyWord = info.copiedHalfWord46 = 0;
-    info.hardwareId = -1;
-    info.dmxPortMode = 0;
-    std::memset(slot.deviceValues, 0, sizeof slot.deviceValues);
-    slot.connectionKey = {};
-    std::memset(slot.dataSet, 0, sizeof slot.dataSet);
-    slot.dataSetAddress = 0;
-    slot.dataSetStatus = 0;
-    slot.samplerFlags = 0;
-    slot.readProtectionLevel = 0;
-    slot.writeProtectionWord = 0;
-    std::memset(slot.dmxOutput, 0, sizeof slot.dmxOutput);
-    slot.dmxOutputSetSinceOpen = false;
-    slot.dmxOutputChanged.store(0, std::memory_order_relaxed);
+    slot.device.Reset();
+    slot.settings.Reset();
+    slot.dmx.Reset();
 }
 
 void ResetSlot(int slotIndex) {
     DeviceSlot& slot = Devices().slots[slotIndex];
-    ZeroSlot(slot);
-    ResetDeviceReportedFields(slotIndex);
-    slot.keystream.Reset();
-    slot.maxUdpPayload = kDefaultMaxUdpPayload;
-    slot.fileSequence = static_cast<uint16_t>(DeviceLinkRandom() * 65520 / 32767);
-    slot.replyTimeAverage = 1.0;
-    slot.replyTimeWeight = 0.01;
-    slot.fileSystemVariant = 2;
-    std::copy(kDefaultExchangeClasses.begin(), kDefaultExchangeClasses.end(), slot.exchangeClasses);
-    slot.frame[0] = LaserPoint{};
-    slot.framePointCount = 1;
-    slot.framePointsPerSecond = 10000;
-    slot.newFrameFlag = 0;
+    slot.connection.Reset();
+    slot.handOff.Reset();
+    slot.handOff.fileSequence = static_cast<uint16_t>(DeviceLinkRandom() * 65520 / 32767);
+    slot.frames.Reset();
+    slot.streams.Reset();
+    slot.samples.Reset();
+    slot.statistics.Reset();
+    slot.dmx.Reset();
+    slot.device.Reset();
+    slot.settings.Reset();
     // Leftover signals of an earlier life of the slot must not wake anybody.
-    slot.requestEvent.Reset();
-    slot.doneEvent.Reset();
-    slot.newFrameEvent.Reset();
-    slot.dmxEvent.Reset();
-    slot.bufferDoneEvent.Reset();
-    slot.maxPointsPerSecond = kDefaultMaxPointsPerSecond;
+    slot.handOff.requestEvent.Reset();
+    slot.handOff.doneEvent.Reset();
+    slot.frames.newFrameEvent.Reset();
+    slot.dmx.dmxEvent.Reset();
+    slot.streams.bufferDoneEvent.Reset();
     const uint32_t now = MilliTime();
+    slot.correction = {};
     slot.correction.colourChannelCount = 6;
     slot.correction.changedTime = now;
     slot.correction.loadedTime = now;
@@ -261,9 +102,9 @@ int SlotOfDevice(DeviceHandle handle) {
     }
     const int index = entry - 1;
     const DeviceSlot& slot = table.slots[index];
-    if (slot.ready.load(std::memory_order_acquire) == 1 ||
-        slot.info.firmwareKind.load(std::memory_order_acquire) == kFirmwareBootLoader ||
-        IsStandAloneState(slot.deviceState.load(std::memory_order_acquire))) {
+    if (slot.connection.ready.load(std::memory_order_acquire) == 1 ||
+        slot.device.info.firmwareKind.load(std::memory_order_acquire) == kFirmwareBootLoader ||
+        IsStandAloneState(slot.device.deviceState.load(std::memory_order_acquire))) {
         return index;
     }
     return kNoDevice;

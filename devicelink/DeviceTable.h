@@ -49,11 +49,11 @@ void ResetDeviceTable();
 // Zeroes a slot and gives it its defaults; the slot's locks and events stay the same objects.
 void ResetSlot(int slotIndex);
 
-// Gives what an open learns from the device (reply header format, hardware description,
-// information reply, flags, state, DataSet copy, flash protection) and the DMX output values
-// ResetSlot's defaults, and marks the DMX output as never sent. Leaves correction, sample
-// rings, statistics and modes alone: the watchdog's reopen keeps them. Only while no worker
-// runs for the slot and its handle is not usable.
+// Gives what an open learns from the device (the DeviceReport: reply header format, hardware
+// description, information reply, flags, state, flash protection; the stored settings) and the
+// DMX values ResetSlot's defaults, so that the DMX output counts as never sent. Leaves
+// correction, sample rings, statistics and modes alone: the watchdog's reopen keeps them. Only
+// while no worker runs for the slot and its handle is not usable.
 void ResetDeviceReportedFields(int slotIndex);
 
 // Slot index 0..15 of a usable handle, else kNoDevice. Usable: open (not parked) and the

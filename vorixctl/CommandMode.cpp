@@ -54,7 +54,7 @@ int RunMode(const CommandArgs& arguments) {
     const OpenedDevice& device = *opened[0];
     const int slotIndex = device.slot();
     if (slotIndex != kNoDevice &&
-        Devices().slots[slotIndex].info.firmwareKind.load() == kFirmwareBootLoader) {
+        Devices().slots[slotIndex].device.info.firmwareKind.load() == kFirmwareBootLoader) {
         // The boot loader ignores control records; waiting for its answer would only time out.
         std::fprintf(stderr,
                      "vorixctl: device %s runs its boot loader, which cannot switch operating "
@@ -69,7 +69,7 @@ int RunMode(const CommandArgs& arguments) {
     }
     SleepMs(kSettleMs);
     std::printf("%s: switched to %s; the device reports state %s\n", device.label().c_str(),
-                modeName.c_str(), StateName(Devices().slots[slotIndex].deviceState).c_str());
+                modeName.c_str(), StateName(Devices().slots[slotIndex].device.deviceState).c_str());
     return kExitOk;
 }
 

@@ -92,9 +92,9 @@ TEST_F(SlotReuse, EachDeviceTalksWithItsOwnReplyHeaderInEitherOrder) {
         const DeviceHandle secondHandle = Open(second);
         ASSERT_EQ(secondHandle, firstHandle) << "the freed slot is taken again";
         const DeviceSlot& slot = Devices().slots[secondHandle - 1];
-        EXPECT_EQ(slot.replyHeaderLength, c.oldFirst ? 32 : 24);
-        EXPECT_EQ(slot.hardwareKind, second.hardwareKind);
-        EXPECT_EQ(slot.info.applicationDate, second.applicationDate);
+        EXPECT_EQ(slot.device.replyHeaderLength, c.oldFirst ? 32 : 24);
+        EXPECT_EQ(slot.device.hardwareKind, second.hardwareKind);
+        EXPECT_EQ(slot.device.info.applicationDate, second.applicationDate);
         EXPECT_NE(SlotOfDevice(secondHandle), kNoDevice);
         // The new occupant answers commands.
         uint8_t word[4];
@@ -128,6 +128,22 @@ TEST_F(SlotReuse, TheFirstDmxValuesForANewDeviceGoOutWhateverTheLastOneWasSent) 
     host_->Stop();
     const auto& received = host_->stoppedDevice(1).dmx().output();
     EXPECT_EQ(std::vector<uint8_t>(received.begin(), received.end()), values);
+}
+
+// What the program keeps for a projector (its correction, the sample rings and their counters)
+// is not the device's to reset: the watchdog's reopen relies on it.
+TEST_F(SlotReuse, CorrectionAndSampleRingsSurviveAReopen) {
+    const devsim::SimDeviceConfig device = NewFirmware(68);
+    Serve({device});
+    const DeviceHandle first = Open(device);
+    ASSERT_NE(first, 0);
+    DeviceSlot& slot = Devices().slots[first - 1];
+    slot.correction.changedTime = 4242;
+    slot.samples.recordingRing.writeCounter.store(777);
+    Close(first);
+    ASSERT_EQ(Open(device), first);
+    EXPECT_EQ(slot.correction.changedTime, 4242u);
+    EXPECT_EQ(slot.samples.recordingRing.writeCounter.load(), 777u);
 }
 
 // The device answers everything but the control record that puts it into network mode: it is
