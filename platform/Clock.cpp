@@ -3,13 +3,22 @@
 #include <ctime>
 
 namespace vorix {
+namespace {
+
+class SystemMonotonicClock final : public MonotonicClock {
+  public:
+    uint64_t NowUs() const override {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<uint64_t>(now.tv_sec) * 1000000u +
+               static_cast<uint64_t>(now.tv_nsec) / 1000u;
+    }
+};
+
+}  // namespace
 
 uint32_t MilliTime() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    const uint64_t ms =
-        static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-    return static_cast<uint32_t>(ms);
+    return static_cast<uint32_t>(SystemClock().NowMs());
 }
 
 void SleepMs(uint32_t milliseconds) {
@@ -17,6 +26,11 @@ void SleepMs(uint32_t milliseconds) {
                    static_cast<long>(milliseconds % 1000) * 1000000L};
     while (nanosleep(&delay, &delay) != 0) {
     }
+}
+
+const MonotonicClock& SystemClock() {
+    static const SystemMonotonicClock clock;
+    return clock;
 }
 
 }  // namespace vorix
