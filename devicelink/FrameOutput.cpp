@@ -22,7 +22,7 @@ bool LastFrameDone(const DeviceSlot& slot) {
     if (slot.streamMode.load(std::memory_order_acquire) == kStreamBufferedFrames) {
         return sending.frameNumber == frameNumber && sending.doneSignalled != 0;
     }
-    return slot.compressedPending.load(std::memory_order_acquire) == 0 && sending.allSent != 0 &&
+    return slot.compressedPending.load(std::memory_order_acquire) == 0 && sending.AllSent() &&
            sending.frameNumber == frameNumber;
 }
 
