@@ -119,7 +119,7 @@ struct DeviceSlot {
     // 18.
     std::atomic<uint32_t> frameNumber;
     std::atomic<uint8_t> compressedPending;
-    std::atomic<uint16_t> workerFlags;
+    std::atomic<uint16_t> workerFlags;  // published by the worker, derived from its states
     // 19.
     StreamBuffer streamBuffers[kStreamBufferCount];
     // 20. Hand-off to the worker (ordered by the request and done events).
