@@ -122,14 +122,18 @@ class TransportSchedule : public ::testing::Test {
         const size_t length = wire::BuildReply(reply, header, 24, payload.data(), payload.size());
         return Bytes(reply, reply + length);
     }
-    static Bytes StreamAckTo(const Sent& to, uint32_t fragmentMask) {
+    // An acknowledgement; with a 32-byte header it names the buffer playing and its points left.
+    static Bytes StreamAckTo(const Sent& to, uint32_t fragmentMask, uint16_t headerLength = 24,
+                             uint16_t playingBufferId = 0, uint16_t pointsRemaining = 0) {
         uint8_t reply[1600] = {};
         ReplyHeader header;
         header.counter = to.header.counter;
         header.statusHigh = 0x1000;
+        header.playingBufferId = playingBufferId;
+        header.pointsRemaining = pointsRemaining;
         wire::StreamAck ack;
         ack.fragmentMask = fragmentMask;
-        const size_t length = wire::BuildStreamAck(reply, header, 24, ack);
+        const size_t length = wire::BuildStreamAck(reply, header, headerLength, ack);
         return Bytes(reply, reply + length);
     }
 
@@ -288,7 +292,7 @@ TEST_F(TransportSchedule, DmxChangesGoOutAtOnceThenNoCloserThanTwentyMs) {
 }
 
 // Points far apart, so that every point needs its absolute position.
-void WriteScatteredFrame(int count) {
+void WriteScatteredFrame(int count, uint32_t pointsPerSecond = 30000) {
     DeviceSlot& s = Devices().slots[kSlot];
     uint32_t state = 12345;
     for (int i = 0; i < count; ++i) {
@@ -299,7 +303,7 @@ void WriteScatteredFrame(int count) {
         s.frame[i].green = static_cast<uint16_t>(state);
     }
     s.framePointCount = static_cast<uint16_t>(count);
-    s.framePointsPerSecond = 30000;
+    s.framePointsPerSecond = pointsPerSecond;
     s.frameNumber.fetch_add(1);
     s.newFrameEvent.Set();
 }
@@ -344,6 +348,47 @@ TEST_F(TransportSchedule, FragmentsGoOutOnePerTickUntilTheDeviceHoldsThem) {
     ASSERT_EQ(sent_.size(), before + 1);
     EXPECT_EQ(sent_.back().header.command, wire::kKeepAlive);
     EXPECT_EQ(sent_.back().atMs, lastFragmentMs + 20);
+}
+
+TEST_F(TransportSchedule, BufferedFrameStartsPlayingWhenThePlayingOneRunsOut) {
+    slot().replyHeaderLength = kReplyHeaderLengthVariant1;
+    StartWorker(kOutputNetworkStreaming, kStreamBufferedFrames);
+    WorkerWake frame;
+    frame.frame = true;
+
+    // A: one fragment; it plays as soon as it is sent (nothing played before).
+    WriteScatteredFrame(10, 1000);
+    Step(frame);
+    const int a = slot().sendingBuffer;
+    RunFor(1);
+    ASSERT_EQ(sent_.size(), 1u);
+    EXPECT_EQ(slot().playingBuffer, a);
+    // At once (within 1 ms) the device says A plays with 500 points left: 501 ms at 1,000/s.
+    Answer(sent_[0], StreamAckTo(sent_[0], 1, kReplyHeaderLengthVariant1,
+                                 slot().streamBuffers[a].identifier, 500));
+    EXPECT_EQ(slot().streamBuffers[a].remainingMs, 501);
+
+    // B, written at 10 ms, goes out and is acknowledged, but waits for A's pass to end.
+    RunUntil(10);
+    WriteScatteredFrame(600);
+    Step(frame);
+    const int b = slot().sendingBuffer;
+    ASSERT_NE(b, a);
+    StreamBuffer& bufferB = slot().streamBuffers[b];
+    RunUntil(10 + bufferB.fragmentCount + 2);
+    const Sent& firstOfB = sent_[1];
+    ASSERT_EQ(firstOfB.atMs, 10u);
+    // Answered late (more than 1 ms): the points it names do not move the count-down.
+    Answer(firstOfB, StreamAckTo(firstOfB, bufferB.AllFragments(), kReplyHeaderLengthVariant1,
+                                 slot().streamBuffers[a].identifier, 1));
+    EXPECT_EQ(bufferB.state.load(), StreamBufferState::Acknowledged);
+
+    RunUntil(501);
+    EXPECT_EQ(slot().playingBuffer, a);
+    EXPECT_EQ(bufferB.doneSignalled.load(), 0);
+    RunUntil(502);
+    EXPECT_EQ(slot().playingBuffer, b) << "B plays the millisecond A's 501 ms have passed";
+    EXPECT_EQ(bufferB.doneSignalled.load(), 1);
 }
 
 }  // namespace
