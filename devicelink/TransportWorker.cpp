@@ -17,16 +17,16 @@ enum WakeTag : uint64_t { kDatagrams, kNewFrame, kNewRequest, kDmxChanged, kStop
 // Watches the socket and the slot's events; false when any cannot be watched.
 bool WatchSlot(Poller& poller, const UdpSocket& socket, DeviceSlot& slot) {
     return poller.IsValid() && poller.Add(socket.fd(), kDatagrams) &&
-           poller.Add(slot.newFrameEvent.fd(), kNewFrame) &&
-           poller.Add(slot.requestEvent.fd(), kNewRequest) &&
-           poller.Add(slot.dmxEvent.fd(), kDmxChanged) &&
-           poller.Add(slot.workerWakeEvent.fd(), kStopWake);
+           poller.Add(slot.frames.newFrameEvent.fd(), kNewFrame) &&
+           poller.Add(slot.handOff.requestEvent.fd(), kNewRequest) &&
+           poller.Add(slot.dmx.dmxEvent.fd(), kDmxChanged) &&
+           poller.Add(slot.connection.workerWakeEvent.fd(), kStopWake);
 }
 
 void RunWorker(int slotIndex, DeviceSlot& slot, uint32_t generation) {
     // The worker's own handle on the socket: a close of the slot's socket by a caller that gave
     // up waiting for this worker never pulls the descriptor from under it.
-    UdpSocket socket = slot.socket.Duplicate();
+    UdpSocket socket = slot.connection.socket.Duplicate();
     Poller poller;
     if (!WatchSlot(poller, socket, slot)) {
         return;
@@ -36,8 +36,8 @@ void RunWorker(int slotIndex, DeviceSlot& slot, uint32_t generation) {
     // platform may keep small, and never per packet.
     auto core = std::make_unique<TransportWorkerCore>(slotIndex, socket, clock);
     core->Start();
-    while (slot.workerStopRequest.load(std::memory_order_acquire) == 0 &&
-           slot.workerGeneration.load(std::memory_order_acquire) == generation) {
+    while (slot.connection.workerStopRequest.load(std::memory_order_acquire) == 0 &&
+           slot.connection.workerGeneration.load(std::memory_order_acquire) == generation) {
         poller.SetDeadlineMs(core->NextWakeMs(clock.NowMs()));
         uint64_t ready[8];
         const size_t count = poller.Wait(ready, 8);
@@ -56,7 +56,7 @@ void RunWorker(int slotIndex, DeviceSlot& slot, uint32_t generation) {
         }
         core->Step(wake);
         if (stopWake) {
-            slot.workerWakeEvent.Wait(0);
+            slot.connection.workerWakeEvent.Wait(0);
         }
     }
 }
@@ -65,11 +65,11 @@ void RunWorker(int slotIndex, DeviceSlot& slot, uint32_t generation) {
 
 void TransportWorker(int slotIndex) {
     DeviceSlot& slot = Devices().slots[slotIndex];
-    const uint32_t generation = slot.workerGeneration.load(std::memory_order_acquire);
+    const uint32_t generation = slot.connection.workerGeneration.load(std::memory_order_acquire);
     RunWorker(slotIndex, slot, generation);
     // An abandoned worker leaves the stop request to its successor.
-    if (slot.workerGeneration.load(std::memory_order_acquire) == generation) {
-        slot.workerStopRequest.store(0, std::memory_order_release);
+    if (slot.connection.workerGeneration.load(std::memory_order_acquire) == generation) {
+        slot.connection.workerStopRequest.store(0, std::memory_order_release);
     }
 }
 

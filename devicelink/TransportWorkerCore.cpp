@@ -50,35 +50,35 @@ TransportWorkerCore::TransportWorkerCore(int slotIndex, DatagramSocket& socket,
 
 void TransportWorkerCore::Start() {
     sent_.Clear();
-    for (StreamBuffer& buffer : slot_.streamBuffers) {
+    for (StreamBuffer& buffer : slot_.streams.streamBuffers) {
         buffer.Clear();
     }
     for (int i = 0; i < kHistogramBins; ++i) {
-        slot_.replyTimeHistogram[i].upperBoundMs = kHistogramBounds[i];
-        slot_.replyTimeHistogram[i].count.store(0, std::memory_order_relaxed);
+        slot_.statistics.replyTimeHistogram[i].upperBoundMs = kHistogramBounds[i];
+        slot_.statistics.replyTimeHistogram[i].count.store(0, std::memory_order_relaxed);
     }
-    slot_.statSendCount.store(0, std::memory_order_relaxed);
-    slot_.statSendReplyRequests.store(0, std::memory_order_relaxed);
-    slot_.statReceiveCount.store(0, std::memory_order_relaxed);
-    slot_.statDeviceReceiveCount.store(0, std::memory_order_relaxed);
-    slot_.statDeviceSendCount.store(0, std::memory_order_relaxed);
-    slot_.statFrameRepetitions.store(0, std::memory_order_relaxed);
-    slot_.sendingBuffer.store(0);
-    slot_.playingBuffer.store(0);
-    slot_.compressedPending.store(0);
+    slot_.statistics.statSendCount.store(0, std::memory_order_relaxed);
+    slot_.statistics.statSendReplyRequests.store(0, std::memory_order_relaxed);
+    slot_.statistics.statReceiveCount.store(0, std::memory_order_relaxed);
+    slot_.statistics.statDeviceReceiveCount.store(0, std::memory_order_relaxed);
+    slot_.statistics.statDeviceSendCount.store(0, std::memory_order_relaxed);
+    slot_.statistics.statFrameRepetitions.store(0, std::memory_order_relaxed);
+    slot_.streams.sendingBuffer.store(0);
+    slot_.streams.playingBuffer.store(0);
+    slot_.frames.compressedPending.store(0);
     sendIdle_ = true;
     tickPermission_ = false;
     request_ = RequestState::Idle;
     PublishFlags();
     const uint64_t nowMs = clock_.NowMs();
-    slot_.statStartTime = static_cast<uint32_t>(nowMs);
-    lastStreamSideTime_ = slot_.statStartTime;
-    lastRecordingTime_ = slot_.statStartTime;
+    slot_.statistics.statStartTime = static_cast<uint32_t>(nowMs);
+    lastStreamSideTime_ = slot_.statistics.statStartTime;
+    lastRecordingTime_ = slot_.statistics.statStartTime;
     lastTickMs_ = nowMs;
 }
 
 void TransportWorkerCore::PublishFlags() {
-    slot_.workerFlags.store(WorkerFlagWord(sendIdle_, tickPermission_, SendingState(), request_),
+    slot_.frames.workerFlags.store(WorkerFlagWord(sendIdle_, tickPermission_, SendingState(), request_),
                             std::memory_order_relaxed);
 }
 
@@ -123,10 +123,10 @@ uint64_t TransportWorkerCore::NextWakeMs(uint64_t nowMs) const {
         dueAt(lastStreamSideTime_, kStreamSidePeriodMs);
     }
     if (output == kOutputNetworkStreaming &&
-        slot_.dmxOutputChanged.load(std::memory_order_relaxed)) {
-        dueAt(slot_.lastDmxOutputTime, kDmxPeriodMs);
+        slot_.dmx.dmxOutputChanged.load(std::memory_order_relaxed)) {
+        dueAt(slot_.dmx.lastDmxOutputTime, kDmxPeriodMs);
     }
-    if (output == kOutputRecordingSource && slot_.recordingFlag.load(std::memory_order_relaxed)) {
+    if (output == kOutputRecordingSource && slot_.connection.recordingFlag.load(std::memory_order_relaxed)) {
         dueAt(lastRecordingTime_, kRecordingPeriodMs);
     }
     if (remainingDeadlineMs_ != 0) {
@@ -149,15 +149,15 @@ void TransportWorkerCore::Step(const WorkerWake& wake) {
     // 3. Ticks (2, send completion, happens inline: sends on a datagram socket complete at once).
     OnTicks(clock_.NowMs());
     // 4. New frame; 5. new request.
-    if (wake.frame && slot_.newFrameEvent.Wait(0)) {
+    if (wake.frame && slot_.frames.newFrameEvent.Wait(0)) {
         OnNewFrame();
         AfterEvent(static_cast<uint32_t>(clock_.NowMs()));
     }
-    if (wake.request && slot_.requestEvent.Wait(0)) {
+    if (wake.request && slot_.handOff.requestEvent.Wait(0)) {
         OnNewRequest();
         AfterEvent(static_cast<uint32_t>(clock_.NowMs()));
     }
-    if (wake.dmx && slot_.dmxEvent.Wait(0)) {
+    if (wake.dmx && slot_.dmx.dmxEvent.Wait(0)) {
         AfterEvent(static_cast<uint32_t>(clock_.NowMs()));
     }
     PublishFlags();
@@ -184,8 +184,8 @@ void TransportWorkerCore::OnTicks(uint64_t nowMs) {
 }
 
 void TransportWorkerCore::OnReceive(size_t length, uint32_t now) {
-    slot_.statReceiveCount.fetch_add(1, std::memory_order_relaxed);
-    const uint16_t headerLength = slot_.replyHeaderLength;
+    slot_.statistics.statReceiveCount.fetch_add(1, std::memory_order_relaxed);
+    const uint16_t headerLength = slot_.device.replyHeaderLength;
     if (length < headerLength) {
         return;
     }
@@ -195,36 +195,36 @@ void TransportWorkerCore::OnReceive(size_t length, uint32_t now) {
     }
     entry->active = 0;
     const uint32_t replyTime = now - entry->sendTime;
-    const double average = slot_.replyTimeAverage.load(std::memory_order_relaxed);
-    slot_.replyTimeAverage.store(
-        replyTime * slot_.replyTimeWeight + (1.0 - slot_.replyTimeWeight) * average,
+    const double average = slot_.statistics.replyTimeAverage.load(std::memory_order_relaxed);
+    slot_.statistics.replyTimeAverage.store(
+        replyTime * slot_.statistics.replyTimeWeight + (1.0 - slot_.statistics.replyTimeWeight) * average,
         std::memory_order_relaxed);
-    for (ReplyTimeBin& bin : slot_.replyTimeHistogram) {
+    for (ReplyTimeBin& bin : slot_.statistics.replyTimeHistogram) {
         if (bin.upperBoundMs >= replyTime) {
             bin.count.fetch_add(1, std::memory_order_relaxed);
             break;
         }
     }
-    slot_.lastReplyTime.store(now, std::memory_order_relaxed);
+    slot_.connection.lastReplyTime.store(now, std::memory_order_relaxed);
     UnprotectReply(receive_, length, entry->replyBits,
-                   ProtectionContext{slot_.keystream, PacketKey(), slot_.connectionKey});
+                   ProtectionContext{slot_.connection.keystream, PacketKey(), slot_.connection.connectionKey});
     ReplyHeader header;
     ParseReplyHeader(receive_, length, headerLength, header);
-    slot_.deviceState.store(header.deviceState(), std::memory_order_relaxed);
+    slot_.device.deviceState.store(header.deviceState(), std::memory_order_relaxed);
 
     const uint8_t replyOption = sent_kind::ReplyOption(entry->kind);
     if (entry->kind != sent_kind::kRequest &&
         wire::DmxInputExpected(replyOption, header, headerLength)) {
         wire::DmxInputSection section;
         if (wire::ParseDmxInputSection(receive_, length, headerLength, section)) {
-            std::lock_guard<std::mutex> guard(slot_.frameMutex);
-            std::memcpy(slot_.dmxInput, section.data, section.length);
-            slot_.dmxInputLength = section.length;
+            std::lock_guard<std::mutex> guard(slot_.frames.frameMutex);
+            std::memcpy(slot_.dmx.dmxInput, section.data, section.length);
+            slot_.dmx.dmxInputLength = section.length;
             length = section.replyLength;
         }
     }
     if (headerLength == kReplyHeaderLengthVariant1 && header.frameRepeated != 0) {
-        slot_.statFrameRepetitions.fetch_add(1, std::memory_order_relaxed);
+        slot_.statistics.statFrameRepetitions.fetch_add(1, std::memory_order_relaxed);
     }
     if (streamMode() == kStreamBufferedFrames && headerLength == kReplyHeaderLengthVariant1) {
         OnPlayState(header, replyTime);
@@ -234,7 +234,7 @@ void TransportWorkerCore::OnReceive(size_t length, uint32_t now) {
         // Only the request in progress may complete; a late answer to an earlier one whose
         // entry is still active must not hand its bytes to the next caller.
         if (entry->sequence == requestSequence_ && RequestPending()) {
-            std::memcpy(slot_.replyBuffer, receive_, length);
+            std::memcpy(slot_.handOff.replyBuffer, receive_, length);
             CompleteRequest(static_cast<uint16_t>(length));
         }
     } else if (sent_kind::IsStream(entry->kind)) {
@@ -244,14 +244,14 @@ void TransportWorkerCore::OnReceive(size_t length, uint32_t now) {
 
 void TransportWorkerCore::OnPlayState(const ReplyHeader& header, uint32_t replyTime) {
     for (int i = 0; i < kStreamBufferCount; ++i) {
-        StreamBuffer& buffer = slot_.streamBuffers[i];
+        StreamBuffer& buffer = slot_.streams.streamBuffers[i];
         if (!buffer.InUse() || buffer.identifier != header.playingBufferId) {
             continue;
         }
-        slot_.playingBuffer.store(static_cast<uint8_t>(i));
+        slot_.streams.playingBuffer.store(static_cast<uint8_t>(i));
         playingStarted_ = true;
         if (!buffer.doneSignalled.exchange(1)) {
-            slot_.bufferDoneEvent.Set();
+            slot_.streams.bufferDoneEvent.Set();
         }
         if (replyTime <= 1 && buffer.pointsPerSecond != 0) {
             const uint32_t remaining = header.pointsRemaining * 1000u / buffer.pointsPerSecond + 1;
@@ -264,11 +264,11 @@ void TransportWorkerCore::OnPlayState(const ReplyHeader& header, uint32_t replyT
 
 void TransportWorkerCore::OnStreamAck(uint16_t bufferId, size_t length) {
     wire::StreamAck ack;
-    if (!wire::ParseStreamAck(receive_, length, slot_.replyHeaderLength, ack)) {
+    if (!wire::ParseStreamAck(receive_, length, slot_.device.replyHeaderLength, ack)) {
         return;
     }
-    slot_.statDeviceReceiveCount.store(ack.receiveCounter, std::memory_order_relaxed);
-    for (StreamBuffer& buffer : slot_.streamBuffers) {
+    slot_.statistics.statDeviceReceiveCount.store(ack.receiveCounter, std::memory_order_relaxed);
+    for (StreamBuffer& buffer : slot_.streams.streamBuffers) {
         if (!buffer.InUse() || buffer.identifier != bufferId) {
             continue;
         }
@@ -283,9 +283,9 @@ void TransportWorkerCore::OnStreamAck(uint16_t bufferId, size_t length) {
 }
 
 void TransportWorkerCore::CompleteRequest(uint16_t replyLength) {
-    slot_.replyLength = replyLength;
+    slot_.handOff.replyLength = replyLength;
     request_ = RequestState::Idle;
-    slot_.doneEvent.Set();
+    slot_.handOff.doneEvent.Set();
 }
 
 void TransportWorkerCore::OnTick(uint32_t now, uint32_t elapsedMs) {
@@ -343,24 +343,24 @@ void TransportWorkerCore::OnSampleTick(uint32_t now) {
 }
 
 void TransportWorkerCore::OnNewFrame() {
-    std::lock_guard<std::mutex> guard(slot_.frameMutex);
-    CompressPoints(index_, slot_.frame, slot_.compressed, slot_.framePointCount,
-                   slot_.framePointsPerSecond, 0);
-    slot_.compressed.frameNumber = slot_.frameNumber.load(std::memory_order_relaxed);
-    slot_.compressedPending.store(1, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> guard(slot_.frames.frameMutex);
+    CompressPoints(index_, slot_.frames.frame, slot_.frames.compressed, slot_.frames.framePointCount,
+                   slot_.frames.framePointsPerSecond, 0);
+    slot_.frames.compressed.frameNumber = slot_.frames.frameNumber.load(std::memory_order_relaxed);
+    slot_.frames.compressedPending.store(1, std::memory_order_relaxed);
 }
 
 void TransportWorkerCore::OnNewRequest() {
-    const ExchangeClass& row = slot_.exchangeClasses[slot_.requestClass % kExchangeClassCount];
+    const ExchangeClass& row = slot_.connection.exchangeClasses[slot_.handOff.requestClass % kExchangeClassCount];
     requestTimeout_ = row.timeoutMs & 0xFFFFu;
     requestRetries_ = row.retries & 0xFFFFu;
     requestProtection_ = row.protectionFlags;
-    requestLength_ = slot_.requestLength;
+    requestLength_ = slot_.handOff.requestLength;
     if (requestLength_ < wire::kCommonHeaderLength || requestLength_ > sizeof requestBytes_) {
         CompleteRequest(0);
         return;
     }
-    std::memcpy(requestBytes_, slot_.request, requestLength_);
+    std::memcpy(requestBytes_, slot_.handOff.request, requestLength_);
     requestAsksReply_ = (GetU16(requestBytes_ + 12) & wire::kFlagReplyRequested) != 0;
     PutU32(requestBytes_, 0);
     PutU32(requestBytes_ + 4, 0);
@@ -369,28 +369,28 @@ void TransportWorkerCore::OnNewRequest() {
 }
 
 void TransportWorkerCore::BuildBuffer() {
-    const CompressedFrame& frame = slot_.compressed;
+    const CompressedFrame& frame = slot_.frames.compressed;
     lastBuiltId_ = static_cast<uint16_t>((lastBuiltId_ + 1) % kStreamBufferIdModulus);
     wire::StreamBufferHeader header;
     header.form = static_cast<uint8_t>(frame.form);
     header.bufferId = lastBuiltId_;
     const uint32_t pps = std::max<uint32_t>(frame.pointsPerSecond, 1);
     header.pointPeriod =
-        static_cast<uint16_t>(std::min<uint32_t>(slot_.deviceClockHz / pps, 0xFFFF));
+        static_cast<uint16_t>(std::min<uint32_t>(slot_.device.deviceClockHz / pps, 0xFFFF));
     header.pointCount = static_cast<uint16_t>(frame.pointCount);
     const size_t length =
         wire::WriteStreamBuffer(bufferBytes_, header, frame.data, frame.byteCount);
-    const size_t fragmentSize = slot_.maxUdpPayload - wire::kStreamHeaderLength;
-    const size_t count = wire::FragmentCount(length, slot_.maxUdpPayload);
+    const size_t fragmentSize = slot_.connection.maxUdpPayload - wire::kStreamHeaderLength;
+    const size_t count = wire::FragmentCount(length, slot_.connection.maxUdpPayload);
     for (size_t i = 0; i < count; ++i) {
         Fragment& fragment = fragments_[i];
         fragment.offset = static_cast<uint32_t>(i * fragmentSize);
         fragment.length = static_cast<uint16_t>(std::min(fragmentSize, length - fragment.offset));
         std::memcpy(fragment.data, bufferBytes_ + fragment.offset, fragment.length);
     }
-    const int chosen = ChooseStreamBufferRecord(slot_.streamBuffers, Playing().identifier,
-                                                slot_.sendingBuffer.load());
-    StreamBuffer& record = slot_.streamBuffers[chosen];
+    const int chosen = ChooseStreamBufferRecord(slot_.streams.streamBuffers, Playing().identifier,
+                                                slot_.streams.sendingBuffer.load());
+    StreamBuffer& record = slot_.streams.streamBuffers[chosen];
     record.state.store(StreamBufferState::Sending);
     record.identifier = lastBuiltId_;
     record.frameNumber.store(frame.frameNumber);
@@ -404,12 +404,12 @@ void TransportWorkerCore::BuildBuffer() {
     record.nextFragment = 0;
     lastFragment_ = -1;
     anyBufferBuilt_ = true;
-    slot_.sendingBuffer.store(static_cast<uint8_t>(chosen));
-    slot_.compressedPending.store(0, std::memory_order_relaxed);
+    slot_.streams.sendingBuffer.store(static_cast<uint8_t>(chosen));
+    slot_.frames.compressedPending.store(0, std::memory_order_relaxed);
 }
 
 void TransportWorkerCore::AfterEvent(uint32_t now) {
-    if (slot_.compressedPending.load(std::memory_order_relaxed) && sendIdle_ && !BufferSending()) {
+    if (slot_.frames.compressedPending.load(std::memory_order_relaxed) && sendIdle_ && !BufferSending()) {
         BuildBuffer();
     }
     if (sendIdle_ && tickPermission_) {
@@ -420,24 +420,24 @@ void TransportWorkerCore::AfterEvent(uint32_t now) {
 bool TransportWorkerCore::SendNext(uint32_t now) {
     const uint8_t output = outputMode();
     const uint8_t stream = streamMode();
-    const uint8_t option = slot_.replyOption;
+    const uint8_t option = slot_.streams.replyOption;
     // a. The request a command handed over.
     if (request_ == RequestState::ToSend) {
         SendRequest(now);
         return true;
     }
     // b. DMX output values.
-    if (output == kOutputNetworkStreaming && slot_.dmxOutputChanged.load() &&
-        now - slot_.lastDmxOutputTime >= kDmxPeriodMs && !BufferSending()) {
-        slot_.dmxOutputChanged.store(0);
-        slot_.lastDmxOutputTime = now;
+    if (output == kOutputNetworkStreaming && slot_.dmx.dmxOutputChanged.load() &&
+        now - slot_.dmx.lastDmxOutputTime >= kDmxPeriodMs && !BufferSending()) {
+        slot_.dmx.dmxOutputChanged.store(0);
+        slot_.dmx.lastDmxOutputTime = now;
         {
-            std::lock_guard<std::mutex> guard(slot_.frameMutex);
-            wire::BuildDmxOutputPacket(send_, option, slot_.dmxOutputAddress, slot_.dmxOutput);
+            std::lock_guard<std::mutex> guard(slot_.frames.frameMutex);
+            wire::BuildDmxOutputPacket(send_, option, slot_.dmx.dmxOutputAddress, slot_.dmx.dmxOutput);
         }
         lastStreamSideTime_ = now;
         SendProtected(wire::kDmxOutputPacketLength,
-                      slot_.exchangeClasses[kClassStream].protectionFlags,
+                      slot_.connection.exchangeClasses[kClassStream].protectionFlags,
                       sent_kind::DmxOrKeepAlive(option), lastBuiltId_, now);
         return true;
     }
@@ -446,7 +446,7 @@ bool TransportWorkerCore::SendNext(uint32_t now) {
         now - lastStreamSideTime_ >= kStreamSidePeriodMs) {
         lastStreamSideTime_ = now;
         const size_t length = wire::BuildKeepAlive(send_, option);
-        SendProtected(length, slot_.exchangeClasses[kClassStream].protectionFlags,
+        SendProtected(length, slot_.connection.exchangeClasses[kClassStream].protectionFlags,
                       sent_kind::DmxOrKeepAlive(option), lastBuiltId_, now);
         return true;
     }
@@ -463,7 +463,7 @@ bool TransportWorkerCore::SendNext(uint32_t now) {
         }
     }
     // e. The recording keep-alive.
-    if (output == kOutputRecordingSource && slot_.recordingFlag.load() &&
+    if (output == kOutputRecordingSource && slot_.connection.recordingFlag.load() &&
         now - lastRecordingTime_ >= kRecordingPeriodMs) {
         lastRecordingTime_ = now;
         SendEmptyStreamPacket(false, now);
@@ -474,13 +474,13 @@ bool TransportWorkerCore::SendNext(uint32_t now) {
 
 void TransportWorkerCore::SendProtected(size_t length, uint32_t classFlags, uint16_t kind,
                                         uint16_t sequence, uint32_t now) {
-    const uint32_t counter = slot_.packetCounter;
-    slot_.packetCounter = counter >= 0x7FFFFFFFu ? 0 : counter + 1;
+    const uint32_t counter = slot_.connection.packetCounter;
+    slot_.connection.packetCounter = counter >= 0x7FFFFFFFu ? 0 : counter + 1;
     PutU32(send_ + 8, counter);
     const uint32_t replyBits =
         ProtectPacket(send_, length, classFlags,
-                      ProtectionContext{slot_.keystream, PacketKey(), slot_.connectionKey});
-    slot_.statSendCount.fetch_add(1, std::memory_order_relaxed);
+                      ProtectionContext{slot_.connection.keystream, PacketKey(), slot_.connection.connectionKey});
+    slot_.statistics.statSendCount.fetch_add(1, std::memory_order_relaxed);
     sent_.Add(counter, now, sequence, kind, replyBits, requestSequence_);
     sendIdle_ = false;
     tickPermission_ = false;
@@ -492,7 +492,7 @@ void TransportWorkerCore::SendProtected(size_t length, uint32_t classFlags, uint
 void TransportWorkerCore::SendRequest(uint32_t now) {
     std::memcpy(send_, requestBytes_, requestLength_);
     if (requestAsksReply_) {
-        slot_.statSendReplyRequests.fetch_add(1, std::memory_order_relaxed);
+        slot_.statistics.statSendReplyRequests.fetch_add(1, std::memory_order_relaxed);
     }
     request_ = RequestState::Sent;
     requestSendTime_ = now;
@@ -525,34 +525,34 @@ void TransportWorkerCore::SendFragment(uint32_t now) {
     header.byteOffset = fragment.offset;
     header.fragmentLength = fragment.length;
     const size_t length =
-        wire::BuildStreamFragment(send_, slot_.replyOption, header, fragment.data);
-    slot_.statSendReplyRequests.fetch_add(1, std::memory_order_relaxed);
+        wire::BuildStreamFragment(send_, slot_.streams.replyOption, header, fragment.data);
+    slot_.statistics.statSendReplyRequests.fetch_add(1, std::memory_order_relaxed);
     lastStreamSideTime_ = now;
     lastSend_ = LastSend::Fragment;
-    SendProtected(length, slot_.exchangeClasses[kClassStream].protectionFlags,
-                  sent_kind::Stream(slot_.replyOption), buffer.identifier, now);
+    SendProtected(length, slot_.connection.exchangeClasses[kClassStream].protectionFlags,
+                  sent_kind::Stream(slot_.streams.replyOption), buffer.identifier, now);
 }
 
 void TransportWorkerCore::SendEmptyStreamPacket(bool withReply, uint32_t now) {
-    const uint8_t option = withReply ? slot_.replyOption.load() : uint8_t{0};
+    const uint8_t option = withReply ? slot_.streams.replyOption.load() : uint8_t{0};
     const size_t length =
         wire::BuildEmptyStreamPacket(send_, withReply ? wire::ReplyOptionFlags(option) : 0,
                                      lastBuiltId_, Sending().fragmentCount);
     if (withReply) {
-        slot_.statSendReplyRequests.fetch_add(1, std::memory_order_relaxed);
+        slot_.statistics.statSendReplyRequests.fetch_add(1, std::memory_order_relaxed);
         lastStreamSideTime_ = now;
     }
     lastSend_ = LastSend::Other;
-    SendProtected(length, slot_.exchangeClasses[kClassStream].protectionFlags,
+    SendProtected(length, slot_.connection.exchangeClasses[kClassStream].protectionFlags,
                   sent_kind::Stream(option), lastBuiltId_, now);
 }
 
 void TransportWorkerCore::MakeSendingBufferPlay() {
-    const uint8_t sending = slot_.sendingBuffer.load();
-    slot_.playingBuffer.store(sending);
-    StreamBuffer& buffer = slot_.streamBuffers[sending];
+    const uint8_t sending = slot_.streams.sendingBuffer.load();
+    slot_.streams.playingBuffer.store(sending);
+    StreamBuffer& buffer = slot_.streams.streamBuffers[sending];
     if (!buffer.doneSignalled.exchange(1)) {
-        slot_.bufferDoneEvent.Set();
+        slot_.streams.bufferDoneEvent.Set();
     }
 }
 
@@ -562,8 +562,8 @@ void TransportWorkerCore::OnSendCompleted() {
             request_ = RequestState::Waiting;
         } else {
             request_ = RequestState::Idle;
-            slot_.replyLength = 0;
-            slot_.doneEvent.Set();
+            slot_.handOff.replyLength = 0;
+            slot_.handOff.doneEvent.Set();
         }
     } else if (lastSend_ == LastSend::Fragment) {
         StreamBuffer& buffer = Sending();

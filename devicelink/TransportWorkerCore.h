@@ -101,9 +101,9 @@ class TransportWorkerCore {
     void MakeSendingBufferPlay();
     void PublishFlags();
 
-    StreamBuffer& Sending() { return slot_.streamBuffers[slot_.sendingBuffer.load()]; }
-    const StreamBuffer& Sending() const { return slot_.streamBuffers[slot_.sendingBuffer.load()]; }
-    StreamBuffer& Playing() { return slot_.streamBuffers[slot_.playingBuffer.load()]; }
+    StreamBuffer& Sending() { return slot_.streams.streamBuffers[slot_.streams.sendingBuffer.load()]; }
+    const StreamBuffer& Sending() const { return slot_.streams.streamBuffers[slot_.streams.sendingBuffer.load()]; }
+    StreamBuffer& Playing() { return slot_.streams.streamBuffers[slot_.streams.playingBuffer.load()]; }
     StreamBufferState SendingState() const {
         return Sending().state.load(std::memory_order_relaxed);
     }
@@ -114,8 +114,8 @@ class TransportWorkerCore {
     }
     bool BufferSending() const { return SendingState() == StreamBufferState::Sending; }
     bool RequestPending() const { return request_ != RequestState::Idle; }
-    uint8_t outputMode() const { return slot_.outputMode.load(std::memory_order_relaxed); }
-    uint8_t streamMode() const { return slot_.streamMode.load(std::memory_order_relaxed); }
+    uint8_t outputMode() const { return slot_.connection.outputMode.load(std::memory_order_relaxed); }
+    uint8_t streamMode() const { return slot_.frames.streamMode.load(std::memory_order_relaxed); }
     bool StreamsFrames() const;
     bool SendsKeepAlives() const;
     bool NeedsEveryTick() const;

@@ -38,15 +38,15 @@ class TransportSchedule : public ::testing::Test {
     void SetUp() override {
         InitDeviceLink();
         ResetSlot(kSlot);
-        slot().packetCounter = 1000;
+        slot().connection.packetCounter = 1000;
         deviceKeystream_.Reset();
     }
 
     static DeviceSlot& slot() { return Devices().slots[kSlot]; }
 
     void StartWorker(uint8_t outputMode, uint8_t streamMode = kStreamPlainFrames) {
-        slot().outputMode = outputMode;
-        slot().streamMode = streamMode;
+        slot().connection.outputMode = outputMode;
+        slot().frames.streamMode = streamMode;
         core_ = std::make_unique<TransportWorkerCore>(kSlot, socket_, clock_);
         core_->Start();
         startMs_ = clock_.NowMs();
@@ -65,7 +65,7 @@ class TransportSchedule : public ::testing::Test {
             wire::ParseCommonHeader(sent.bytes.data(), sent.bytes.size(), sent.header);
             sent_.push_back(std::move(sent));
         }
-        if (slot().doneEvent.Wait(0)) {
+        if (slot().handOff.doneEvent.Wait(0)) {
             doneAtMs_.push_back(Now());
         }
     }
@@ -87,11 +87,11 @@ class TransportSchedule : public ::testing::Test {
 
     // What Transact does, without waiting: the worker takes the request on this wake.
     void HandOver(const Bytes& request, uint8_t exchangeClass = kClassMemoryRead) {
-        slot().request = request.data();
-        slot().requestLength = static_cast<uint16_t>(request.size());
-        slot().requestClass = exchangeClass;
-        slot().replyLength = 0;
-        slot().requestEvent.Set();
+        slot().handOff.request = request.data();
+        slot().handOff.requestLength = static_cast<uint16_t>(request.size());
+        slot().handOff.requestClass = exchangeClass;
+        slot().handOff.replyLength = 0;
+        slot().handOff.requestEvent.Set();
         WorkerWake wake;
         wake.request = true;
         Step(wake);
@@ -137,7 +137,7 @@ class TransportSchedule : public ::testing::Test {
         return Bytes(reply, reply + length);
     }
 
-    uint16_t flags() const { return slot().workerFlags.load(); }
+    uint16_t flags() const { return slot().frames.workerFlags.load(); }
 
     ManualClock clock_;
     FakeDatagramSocket socket_;
@@ -172,7 +172,7 @@ TEST_F(TransportSchedule, UnansweredRequestIsSentOncePerRetryThenFails) {
     // Sent on the first tick, again after each 100 ms time-out; failed at the third time-out.
     EXPECT_EQ(Times(sent_), (std::vector<uint64_t>{1, 101, 201}));
     EXPECT_EQ(doneAtMs_, (std::vector<uint64_t>{301}));
-    EXPECT_EQ(slot().replyLength, 0);
+    EXPECT_EQ(slot().handOff.replyLength, 0);
     EXPECT_EQ(core_->requestState(), RequestState::Idle);
 }
 
@@ -197,12 +197,12 @@ TEST_F(TransportSchedule, RequestStatesFollowTheExchangeAndGiveTheFlagWord) {
     Answer(sent_[0], ReplyTo(sent_[0], {1, 2, 3, 4}));  // the first transmission's answer counts
     EXPECT_EQ(core_->requestState(), RequestState::Idle);
     EXPECT_EQ(doneAtMs_, (std::vector<uint64_t>{101}));
-    EXPECT_EQ(slot().replyLength, 28);
+    EXPECT_EQ(slot().handOff.replyLength, 28);
     EXPECT_EQ(flags() & (kRequestWaiting | kRequestToSend | kRequestSent), 0);
 
     Answer(sent_[1], ReplyTo(sent_[1], {5, 6, 7, 8}));  // late: completes nothing
     EXPECT_EQ(doneAtMs_.size(), 1u);
-    EXPECT_EQ(slot().replyBuffer[24], 1);
+    EXPECT_EQ(slot().handOff.replyBuffer[24], 1);
 }
 
 TEST_F(TransportSchedule, RequestWithoutReplyFlagIsReleasedWhenSent) {
@@ -246,7 +246,7 @@ TEST_F(TransportSchedule, RecordingSourceSendsAnEmptyStreamPacketEvery240Ms) {
     StartWorker(kOutputRecordingSource);
     RunUntil(500);
     EXPECT_TRUE(sent_.empty()) << "nothing while the recording flag is 0";
-    slot().recordingFlag = 1;
+    slot().connection.recordingFlag = 1;
     RunUntil(1000);
     // The first on the next tick (long overdue), then one every 240 ms.
     EXPECT_EQ(Times(sent_), (std::vector<uint64_t>{501, 741, 981}));
@@ -260,9 +260,9 @@ TEST_F(TransportSchedule, DmxChangesGoOutAtOnceThenNoCloserThanTwentyMs) {
     StartWorker(kOutputNetworkStreaming);
     RunUntil(25);  // a keep-alive at 20
     auto change = [&](uint8_t value) {
-        slot().dmxOutput[1] = value;
-        slot().dmxOutputChanged = 1;
-        slot().dmxEvent.Set();
+        slot().dmx.dmxOutput[1] = value;
+        slot().dmx.dmxOutputChanged = 1;
+        slot().dmx.dmxEvent.Set();
         WorkerWake wake;
         wake.dmx = true;
         Step(wake);
@@ -315,7 +315,7 @@ TEST_F(TransportSchedule, FragmentsGoOutOnePerTickUntilTheDeviceHoldsThem) {
     WorkerWake wake;
     wake.frame = true;
     Step(wake);
-    const StreamBuffer& buffer = slot().streamBuffers[slot().sendingBuffer];
+    const StreamBuffer& buffer = slot().streams.streamBuffers[slot().streams.sendingBuffer];
     const int fragments = buffer.fragmentCount;
     ASSERT_GE(fragments, 2);
     EXPECT_EQ(buffer.state.load(), StreamBufferState::Sending);
@@ -351,7 +351,7 @@ TEST_F(TransportSchedule, FragmentsGoOutOnePerTickUntilTheDeviceHoldsThem) {
 }
 
 TEST_F(TransportSchedule, BufferedFrameStartsPlayingWhenThePlayingOneRunsOut) {
-    slot().replyHeaderLength = kReplyHeaderLengthVariant1;
+    slot().device.replyHeaderLength = kReplyHeaderLengthVariant1;
     StartWorker(kOutputNetworkStreaming, kStreamBufferedFrames);
     WorkerWake frame;
     frame.frame = true;
@@ -359,35 +359,35 @@ TEST_F(TransportSchedule, BufferedFrameStartsPlayingWhenThePlayingOneRunsOut) {
     // A: one fragment; it plays as soon as it is sent (nothing played before).
     WriteScatteredFrame(10, 1000);
     Step(frame);
-    const int a = slot().sendingBuffer;
+    const int a = slot().streams.sendingBuffer;
     RunFor(1);
     ASSERT_EQ(sent_.size(), 1u);
-    EXPECT_EQ(slot().playingBuffer, a);
+    EXPECT_EQ(slot().streams.playingBuffer, a);
     // At once (within 1 ms) the device says A plays with 500 points left: 501 ms at 1,000/s.
     Answer(sent_[0], StreamAckTo(sent_[0], 1, kReplyHeaderLengthVariant1,
-                                 slot().streamBuffers[a].identifier, 500));
-    EXPECT_EQ(slot().streamBuffers[a].remainingMs, 501);
+                                 slot().streams.streamBuffers[a].identifier, 500));
+    EXPECT_EQ(slot().streams.streamBuffers[a].remainingMs, 501);
 
     // B, written at 10 ms, goes out and is acknowledged, but waits for A's pass to end.
     RunUntil(10);
     WriteScatteredFrame(600);
     Step(frame);
-    const int b = slot().sendingBuffer;
+    const int b = slot().streams.sendingBuffer;
     ASSERT_NE(b, a);
-    StreamBuffer& bufferB = slot().streamBuffers[b];
+    StreamBuffer& bufferB = slot().streams.streamBuffers[b];
     RunUntil(10 + bufferB.fragmentCount + 2);
     const Sent& firstOfB = sent_[1];
     ASSERT_EQ(firstOfB.atMs, 10u);
     // Answered late (more than 1 ms): the points it names do not move the count-down.
     Answer(firstOfB, StreamAckTo(firstOfB, bufferB.AllFragments(), kReplyHeaderLengthVariant1,
-                                 slot().streamBuffers[a].identifier, 1));
+                                 slot().streams.streamBuffers[a].identifier, 1));
     EXPECT_EQ(bufferB.state.load(), StreamBufferState::Acknowledged);
 
     RunUntil(501);
-    EXPECT_EQ(slot().playingBuffer, a);
+    EXPECT_EQ(slot().streams.playingBuffer, a);
     EXPECT_EQ(bufferB.doneSignalled.load(), 0);
     RunUntil(502);
-    EXPECT_EQ(slot().playingBuffer, b) << "B plays the millisecond A's 501 ms have passed";
+    EXPECT_EQ(slot().streams.playingBuffer, b) << "B plays the millisecond A's 501 ms have passed";
     EXPECT_EQ(bufferB.doneSignalled.load(), 1);
 }
 
