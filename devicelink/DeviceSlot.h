@@ -112,8 +112,8 @@ struct SlotFrames {
     CompressedFrame compressed;
     std::atomic<uint32_t> frameNumber;  // +1 per accepted WriteFrame
     std::atomic<uint8_t> compressedPending;
-    std::atomic<uint16_t> workerFlags;
-    uint16_t fullFormBytesPerPoint;  // 7 or 9
+    std::atomic<uint16_t> workerFlags;  // published by the worker, derived from its states
+    uint16_t fullFormBytesPerPoint;     // 7 or 9
     uint32_t compressedPointCapacity;
     uint32_t maxPointsPerSecond;
     std::atomic<uint8_t> streamMode;  // 0 plain frames, 1 buffered, 2 sample ring

@@ -24,7 +24,7 @@ bool LastFrameDone(const DeviceSlot& slot) {
         return sending.frameNumber == frameNumber && sending.doneSignalled != 0;
     }
     return slot.frames.compressedPending.load(std::memory_order_acquire) == 0 &&
-           sending.allSent != 0 && sending.frameNumber == frameNumber;
+           sending.AllSent() && sending.frameNumber == frameNumber;
 }
 
 }  // namespace

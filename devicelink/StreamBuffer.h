@@ -4,10 +4,18 @@
 
 namespace vorix {
 
+// Delivery of one stream buffer to the device. Sending: built, fragments still to go out;
+// AllSent: every fragment went out at least once, some not yet acknowledged (they go out again
+// while this is the sending buffer); Acknowledged: the device holds the whole buffer. A newer
+// buffer may replace the sending one once it is all sent; the replaced record keeps its state
+// until it is chosen again or freed. Which buffer the device plays is the slot's playingBuffer;
+// doneSignalled records that waiters were released for it.
+enum class StreamBufferState : uint8_t { Free, Sending, AllSent, Acknowledged };
+
 // One frame on its way to the device: which fragments went out and which the device holds.
 // The worker owns it; callers waiting for a frame read the three atomic fields.
 struct StreamBuffer {
-    uint8_t inUse = 0;
+    std::atomic<StreamBufferState> state{StreamBufferState::Free};
     uint16_t identifier = 0;  // 11 bits
     std::atomic<uint32_t> frameNumber{0};
     uint8_t fragmentCount = 0;
@@ -16,12 +24,22 @@ struct StreamBuffer {
     uint32_t pointsPerSecond = 0;
     uint16_t pointCount = 0;
     int16_t remainingMs = 0;  // -1 = not yet reported
-    std::atomic<uint8_t> allSent{0};
     std::atomic<uint8_t> doneSignalled{0};
     uint8_t nextFragment = 0;
 
+    bool InUse() const { return state.load(std::memory_order_relaxed) != StreamBufferState::Free; }
+    // Every fragment went out (any thread).
+    bool AllSent() const {
+        const StreamBufferState now = state.load(std::memory_order_acquire);
+        return now == StreamBufferState::AllSent || now == StreamBufferState::Acknowledged;
+    }
+    // Mask of all fragment bits of this buffer.
+    uint32_t AllFragments() const {
+        return fragmentCount >= 32 ? 0xFFFFFFFFu : (1u << fragmentCount) - 1;
+    }
+
     void Clear() {
-        inUse = 0;
+        state.store(StreamBufferState::Free, std::memory_order_relaxed);
         identifier = 0;
         frameNumber.store(0, std::memory_order_relaxed);
         fragmentCount = 0;
@@ -30,7 +48,6 @@ struct StreamBuffer {
         pointsPerSecond = 0;
         pointCount = 0;
         remainingMs = 0;
-        allSent.store(0, std::memory_order_relaxed);
         doneSignalled.store(0, std::memory_order_relaxed);
         nextFragment = 0;
     }

@@ -13,7 +13,7 @@ int ChooseStreamBufferRecord(StreamBuffer (&records)[32], uint16_t playingId, in
         }
         const uint16_t ahead = (record.identifier - playingId) & (kStreamBufferIdModulus - 1);
         if (ahead > 31) {
-            record.inUse = 0;
+            record.state.store(StreamBufferState::Free);
         }
         if (i != sendingIndex && ahead < 1024 && (farthest < 0 || ahead > farthestAhead)) {
             farthest = i;

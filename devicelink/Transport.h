@@ -22,7 +22,9 @@ enum StreamMode : uint8_t {
     kStreamSampleRing = 2,
 };
 
-// Worker flag bits (slot.frames.workerFlags).
+// Worker flag bits (slot.frames.workerFlags): the worker publishes them after each wake, derived
+// from its request and stream-buffer states (WorkerFlagWord in TransportWorkerCore.h), for other
+// threads and diagnostics.
 namespace worker_flags {
 inline constexpr uint16_t kSendIdle = 1u << 0;
 inline constexpr uint16_t kTickPermission = 1u << 1;
@@ -52,7 +54,8 @@ bool StartTransportWorker(int slotIndex);
 // that does not end in time is abandoned. True when it ended.
 bool StopTransportWorker(int slotIndex, uint32_t timeoutMs);
 
-// The worker's thread body.
+// The worker's thread body: waits on the slot's socket and events and on the next wake time
+// of a TransportWorkerCore, which does the work.
 void TransportWorker(int slotIndex);
 
 }  // namespace vorix

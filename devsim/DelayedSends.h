@@ -17,8 +17,8 @@ class DelayedSends {
     };
 
     void Add(uint64_t dueNs, Pending pending);
-    // Milliseconds until the next answer is due (rounded up), -1 when none waits.
-    int TimeoutMs(uint64_t nowNs) const;
+    // When the next answer is due (the clock of Add), 0 when none waits.
+    uint64_t NextDueNs() const { return pending_.empty() ? 0 : pending_.begin()->first; }
     // Hands every due answer to send(pending), earliest first.
     template <typename Send>
     void SendDue(uint64_t nowNs, Send&& send) {

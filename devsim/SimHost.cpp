@@ -3,24 +3,25 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <netinet/in.h>
-#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <utility>
 
 #include "devicelink/DiscoveryPacket.h"
 #include "platform/NetInterfaces.h"
+#include "platform/Poller.h"
 
 namespace vorix::devsim {
 namespace {
 
-constexpr uint64_t kWakeTag = ~0ull;
-constexpr uint64_t kDiscoveryTag = ~0ull - 1;
+// Device sockets are tagged with their index.
+constexpr uint64_t kWakeTag = Poller::kDeadlineTag - 1;
+constexpr uint64_t kDiscoveryTag = Poller::kDeadlineTag - 2;
 constexpr size_t kReceiveCapacity = 65536;
 
 std::string Endpoint(uint32_t address, uint16_t port) {
@@ -53,10 +54,11 @@ int OpenBoundSocket(uint32_t address, uint16_t port, std::string& error, const c
     return fd;
 }
 
+// CLOCK_MONOTONIC, the clock of the Poller's deadline.
 uint64_t SteadyNs() {
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::steady_clock::now().time_since_epoch())
-                                     .count());
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1'000'000'000u + static_cast<uint64_t>(now.tv_nsec);
 }
 
 // Netmask of the interface whose subnet holds address (the longest match); 0 when none does.
@@ -74,13 +76,6 @@ uint32_t NetmaskFor(uint32_t address) {
         }
     }
     return best;
-}
-
-bool WatchReadable(int epollFd, int fd, uint64_t tag) {
-    epoll_event event{};
-    event.events = EPOLLIN;
-    event.data.u64 = tag;
-    return epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &event) == 0;
 }
 
 void SendAnswer(int fd, const uint8_t* data, size_t length, uint32_t address, uint16_t port) {
@@ -113,18 +108,18 @@ SimHost::~SimHost() {
 }
 
 bool SimHost::Open(std::string& error) {
-    if (epollFd_ >= 0) {
+    if (poller_ != nullptr) {
         return true;
     }
-    epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+    poller_ = std::make_unique<Poller>();
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (epollFd_ < 0 || wakeFd_ < 0 || !WatchReadable(epollFd_, wakeFd_, kWakeTag)) {
+    if (!poller_->IsValid() || wakeFd_ < 0 || !poller_->Add(wakeFd_, kWakeTag)) {
         error = std::string("cannot set up the event loop: ") + std::strerror(errno);
         CloseAll();
         return false;
     }
     discoveryFd_ = OpenBoundSocket(options_.discoveryAddress, options_.port, error, "discovery");
-    if (discoveryFd_ < 0 || !WatchReadable(epollFd_, discoveryFd_, kDiscoveryTag)) {
+    if (discoveryFd_ < 0 || !poller_->Add(discoveryFd_, kDiscoveryTag)) {
         CloseAll();
         return false;
     }
@@ -144,7 +139,7 @@ bool SimHost::OpenDeviceSocket(DeviceEntry& entry, std::string& error) {
         return false;
     }
     const uint64_t tag = static_cast<uint64_t>(&entry - devices_.data());
-    if (!WatchReadable(epollFd_, entry.fd, tag)) {
+    if (!poller_->Add(entry.fd, tag)) {
         error = std::string("cannot watch the device socket: ") + std::strerror(errno);
         return false;
     }
@@ -153,23 +148,19 @@ bool SimHost::OpenDeviceSocket(DeviceEntry& entry, std::string& error) {
 }
 
 void SimHost::Run() {
-    epoll_event events[16];
+    uint64_t ready[16];
     while (!stopRequested_.load()) {
-        const int count = epoll_wait(epollFd_, events, 16, delayed_.TimeoutMs(SteadyNs()));
-        if (count < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        for (int i = 0; i < count; ++i) {
-            const uint64_t tag = events[i].data.u64;
+        // Held-back answers leave when due, to the microsecond, not at a rounded time-out.
+        poller_->SetDeadlineNs(delayed_.NextDueNs());
+        const size_t count = poller_->Wait(ready, 16);
+        for (size_t i = 0; i < count; ++i) {
+            const uint64_t tag = ready[i];
             if (tag == kWakeTag) {
                 uint64_t value;
                 (void)read(wakeFd_, &value, sizeof value);
             } else if (tag == kDiscoveryTag) {
                 ServeDiscovery();
-            } else {
+            } else if (tag != Poller::kDeadlineTag) {
                 ServeDevice(devices_[tag]);
             }
         }
@@ -309,12 +300,13 @@ void SimHost::CloseAll() {
             entry.fd = -1;
         }
     }
-    for (int* fd : {&discoveryFd_, &wakeFd_, &epollFd_}) {
+    for (int* fd : {&discoveryFd_, &wakeFd_}) {
         if (*fd >= 0) {
             close(*fd);
             *fd = -1;
         }
     }
+    poller_.reset();
 }
 
 }  // namespace vorix::devsim

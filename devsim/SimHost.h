@@ -11,6 +11,7 @@
 #include "devsim/DelayedSends.h"
 #include "devsim/FaultSwitches.h"
 #include "devsim/SimDevice.h"
+#include "platform/Poller.h"
 
 namespace vorix::devsim {
 
@@ -76,7 +77,7 @@ class SimHost {
     std::vector<DeviceEntry> devices_;
     SimHostOptions options_;
     int discoveryFd_ = -1;
-    int epollFd_ = -1;
+    std::unique_ptr<Poller> poller_;  // set while open
     int wakeFd_ = -1;
     std::atomic<bool> stopRequested_{false};
     std::thread thread_;

@@ -10,4 +10,18 @@ uint32_t MilliTime();
 // Sleeps the calling thread for the given number of milliseconds.
 void SleepMs(uint32_t milliseconds);
 
+// A monotonic clock handed to code whose scheduling tests run in virtual time. Times never go
+// back. NowMs() of the system clock equals MilliTime() before truncation, and its milliseconds
+// are those a Poller deadline is given in.
+class MonotonicClock {
+  public:
+    virtual ~MonotonicClock() = default;
+    // Microseconds since an arbitrary start; any thread, never blocks.
+    virtual uint64_t NowUs() const = 0;
+    uint64_t NowMs() const { return NowUs() / 1000u; }
+};
+
+// CLOCK_MONOTONIC; one object for the whole process.
+const MonotonicClock& SystemClock();
+
 }  // namespace vorix

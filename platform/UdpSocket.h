@@ -2,6 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/DatagramSocket.h"
+
 namespace vorix {
 
 // Non-blocking IPv4 UDP socket. Addresses are in network byte order (as they travel),
@@ -9,14 +11,12 @@ namespace vorix {
 // A "connection refused" left behind by an ICMP port-unreachable for an earlier datagram is
 // never reported: it only means a peer was not listening a moment ago, so the call clears it
 // and goes on (a send is retried once, a receive reads the next datagram or kWouldBlock).
-class UdpSocket {
+class UdpSocket final : public DatagramSocket {
   public:
-    static constexpr int kWouldBlock = -1;
-    static constexpr int kError = -2;
     static constexpr uint32_t kInfinite = 0xFFFFFFFFu;
 
     UdpSocket() = default;
-    ~UdpSocket();
+    ~UdpSocket() override;
     UdpSocket(UdpSocket&& other) noexcept;
     UdpSocket& operator=(UdpSocket&& other) noexcept;
     UdpSocket(const UdpSocket&) = delete;
@@ -27,7 +27,7 @@ class UdpSocket {
     UdpSocket Duplicate() const;
     void Close();
     bool IsOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    int fd() const override { return fd_; }
 
     bool SetReuseAddress(bool on);
     bool SetBroadcast(bool on);
@@ -38,11 +38,11 @@ class UdpSocket {
     // Local port after Bind (0 when unknown).
     uint16_t LocalPort() const;
 
-    int Send(const void* data, size_t length);
-    int SendTo(const void* data, size_t length, uint32_t address, uint16_t port);
+    int Send(const void* data, size_t length) override;
+    int SendTo(const void* data, size_t length, uint32_t address, uint16_t port) override;
     // A datagram longer than capacity is cut to capacity bytes.
-    int Receive(void* buffer, size_t capacity);
-    int ReceiveFrom(void* buffer, size_t capacity, uint32_t& address, uint16_t& port);
+    int Receive(void* buffer, size_t capacity) override;
+    int ReceiveFrom(void* buffer, size_t capacity, uint32_t& address, uint16_t& port) override;
     // True when a datagram can be read within timeoutMs (0 = poll, kInfinite waits for ever).
     bool WaitReadable(uint32_t timeoutMs) const;
 

@@ -145,14 +145,14 @@ TEST_F(FrameOutput, FrameDoneRulePerStreamMode) {
     slot.device.deviceStatusWord = 1234;
     // A decoy: buffer 0 holds the current frame, fully done, but is not the sending buffer.
     slot.streams.streamBuffers[0].frameNumber = 7;
-    slot.streams.streamBuffers[0].allSent = 1;
+    slot.streams.streamBuffers[0].state = StreamBufferState::AllSent;
     slot.streams.streamBuffers[0].doneSignalled = 1;
     slot.streams.sendingBuffer = 5;
     StreamBuffer& sending = slot.streams.streamBuffers[5];
     for (const Case& c : cases) {
         slot.frames.streamMode = c.streamMode;
         slot.frames.compressedPending = c.pending;
-        sending.allSent = c.allSent;
+        sending.state = c.allSent ? StreamBufferState::AllSent : StreamBufferState::Sending;
         sending.doneSignalled = c.doneSignalled;
         sending.frameNumber = c.currentFrame ? 7 : 6;
         uint16_t status = 0xFFFF;
@@ -182,7 +182,7 @@ TEST_F(FrameOutput, WaitFrameDoneLooksAgainWhenTheBufferDoneEventArrives) {
     std::thread worker([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         slot.streams.streamBuffers[2].frameNumber = 3;
-        slot.streams.streamBuffers[2].allSent = 1;
+        slot.streams.streamBuffers[2].state = StreamBufferState::AllSent;
         slot.streams.bufferDoneEvent.Set();
     });
     EXPECT_EQ(WaitFrameDone(kHandle, 10000, &status, &done), kWaitHandleValid);

@@ -1,5 +1,6 @@
-// The transport worker driven datagram by datagram: the test plays the device on a loopback
-// socket of its own, reads what the worker sends and answers by hand.
+// The transport worker's thread driven datagram by datagram: the test plays the device on a
+// loopback socket of its own, reads what the worker sends and answers by hand. Cadences and
+// time-outs are asserted in virtual time (test_transport_schedule.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,7 +14,6 @@
 #include "devicelink/Packets.h"
 #include "devicelink/ReplyHeader.h"
 #include "devicelink/Transport.h"
-#include "platform/Clock.h"
 #include "platform/NetInterfaces.h"
 #include "platform/UdpSocket.h"
 
@@ -124,22 +124,6 @@ TEST_F(TransportTest, RequestIsProtectedSentAndItsReplyReturnedWithStatus) {
     EXPECT_EQ(slot().statistics.statReceiveCount, 1u);
 }
 
-TEST_F(TransportTest, UnansweredRequestIsSentOncePerRetryThenFails) {
-    slot().connection.outputMode = kOutputRequestsOnly;
-    ASSERT_TRUE(StartTransportWorker(kSlot));
-    const std::vector<uint8_t> request = Request();
-    const uint32_t start = MilliTime();
-    auto result = TransactAsync(request);
-    std::vector<uint32_t> counters;
-    Received sent;
-    while (Receive(sent, 600)) {
-        counters.push_back(sent.header.counter);
-    }
-    EXPECT_EQ(result.get(), 0);
-    EXPECT_EQ(counters, (std::vector<uint32_t>{1000, 1001, 1002}));  // class 3: 3 retries
-    EXPECT_GE(MilliTime() - start, 300u);  // three 100 ms time-outs passed before it failed
-}
-
 TEST_F(TransportTest, ReplyToAnEarlierTransmissionCompletesAResentRequest) {
     slot().connection.outputMode = kOutputRequestsOnly;
     ASSERT_TRUE(StartTransportWorker(kSlot));
@@ -204,32 +188,6 @@ TEST_F(TransportTest, RequestWithoutReplyFlagCompletesWhenSent) {
     Received sent;
     ASSERT_TRUE(Receive(sent));
     EXPECT_FALSE(sent.header.replyRequested());
-}
-
-TEST_F(TransportTest, BootLoaderModeSendsAKeepAliveEveryTwentyMilliseconds) {
-    slot().connection.outputMode = kOutputBootLoader;
-    ASSERT_TRUE(StartTransportWorker(kSlot));
-    Received sent;
-    ASSERT_TRUE(Receive(sent));  // the first one comes 20 ms after the start
-    std::vector<uint32_t> times;
-    for (int i = 0; i < 10; ++i) {
-        ASSERT_TRUE(Receive(sent));
-        EXPECT_EQ(sent.header.command, wire::kKeepAlive);
-        EXPECT_EQ(sent.bytes.size(), 20u);
-        times.push_back(MilliTime());
-    }
-    // Ten keep-alives took nine periods: the cadence holds even though the worker sleeps
-    // between them (a loose bound for a loaded machine).
-    const uint32_t span = times.back() - times.front();
-    EXPECT_GE(span, 9u * 20u - 5u);
-    EXPECT_LE(span, 9u * 20u + 60u);
-}
-
-TEST_F(TransportTest, RequestsOnlyModeSendsNothingOnItsOwn) {
-    slot().connection.outputMode = kOutputRequestsOnly;
-    ASSERT_TRUE(StartTransportWorker(kSlot));
-    Received sent;
-    EXPECT_FALSE(Receive(sent, 150));
 }
 
 TEST_F(TransportTest, StopEndsAnIdleWorkerPromptly) {
