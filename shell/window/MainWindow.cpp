@@ -76,6 +76,12 @@ TForm1::TForm1(StartupEnvironment environment, QWidget* parent)
     }
 }
 
+TForm1::~TForm1() {
+    // The pages go with the page control, after this object's members: no handler may run then.
+    disconnect(pageControl_, nullptr, this, nullptr);
+    disconnect(deviceSelector_, nullptr, this, nullptr);
+}
+
 void TForm1::BuildWindow() {
     setObjectName("Form1");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

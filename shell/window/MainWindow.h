@@ -38,6 +38,7 @@ class TForm1 : public QWidget, public pagekit::PageHost {
 
   public:
     explicit TForm1(StartupEnvironment environment, QWidget* parent = nullptr);
+    ~TForm1() override;
 
     // Handler of a change of the device selector; also run at the end of start-up.
     void SelectDevice(int position);
