@@ -8,8 +8,9 @@ class QObject;
 namespace vorix::pagekit {
 
 // Runs call on the thread of context (the window) and returns once it has run; called on that
-// thread itself, runs it at once. False when the call could not be delivered (no event loop
-// object). The window thread must not wait for the calling thread meanwhile: both would stop.
+// thread itself, runs it at once. Workers hand over one at a time; the others wait their turn.
+// False when the call could not be delivered. The window thread must not wait for a calling
+// thread meanwhile (joining it, say): both would stop.
 bool Synchronize(QObject* context, const std::function<void()>& call);
 
 }  // namespace vorix::pagekit
