@@ -44,7 +44,7 @@ void BM_TransactReadMemory4(benchmark::State& state) {
     devices.WaitBlanked();
     SleepMs(100);
     const int slotIndex = devices.handles()[0] - 1;
-    const uint32_t address = devices.slot(0).info.ramAddress;
+    const uint32_t address = devices.slot(0).device.info.ramAddress;
     uint8_t bytes[4];
     std::vector<double> microseconds;
     microseconds.reserve(static_cast<size_t>(state.max_iterations));

@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
 
     uint32_t sentBefore = 0;
     for (size_t i = 0; i < devices.handles().size(); ++i) {
-        sentBefore += devices.slot(i).statSendCount.load();
+        sentBefore += devices.slot(i).statistics.statSendCount.load();
     }
     bench::CpuMeter meter;
     SleepMs(static_cast<uint32_t>(seconds * 1000));
@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     const double system = meter.systemSeconds();
     uint32_t sent = 0;
     for (size_t i = 0; i < devices.handles().size(); ++i) {
-        sent += devices.slot(i).statSendCount.load();
+        sent += devices.slot(i).statistics.statSendCount.load();
     }
     sent -= sentBefore;
     std::printf(

@@ -38,17 +38,17 @@ int main(int argc, char** argv) {
     constexpr uint32_t kFill = 16000;  // 100 ms at 160,000 samples per second
     std::vector<std::unique_ptr<testing::SampleFeed>> feeds;
     for (int d = 0; d < count; ++d) {
-        feeds.push_back(std::make_unique<testing::SampleFeed>(devices.slot(d).outputRing));
+        feeds.push_back(std::make_unique<testing::SampleFeed>(devices.slot(d).samples.outputRing));
         feeds.back()->TopUp(kFill);
-        devices.slot(d).samplePacingSelector.store(selector);
-        devices.slot(d).streamMode.store(kStreamSampleRing);
+        devices.slot(d).samples.samplePacingSelector.store(selector);
+        devices.slot(d).frames.streamMode.store(kStreamSampleRing);
     }
     std::atomic<bool> running{true};
     std::atomic<uint64_t> dry{0};
     std::thread feeder([&] {
         while (running.load(std::memory_order_relaxed)) {
             for (int d = 0; d < count; ++d) {
-                const SampleRing& ring = devices.slot(d).outputRing;
+                const SampleRing& ring = devices.slot(d).samples.outputRing;
                 if (ring.writeCounter.load() - ring.readCounter.load() < 200) {
                     dry.fetch_add(1, std::memory_order_relaxed);
                 }
@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         }
     });
     SleepMs(1000);  // settle
-    auto taken = [&](int d) { return devices.slot(d).outputRing.readCounter.load(); };
+    auto taken = [&](int d) { return devices.slot(d).samples.outputRing.readCounter.load(); };
     std::vector<uint32_t> before(static_cast<size_t>(count));
     for (int d = 0; d < count; ++d) {
         before[d] = taken(d);
@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     }
     const uint64_t dryChecks = dry.load() - dryBefore;
     for (int d = 0; d < count; ++d) {
-        devices.slot(d).streamMode.store(kStreamPlainFrames);
+        devices.slot(d).frames.streamMode.store(kStreamPlainFrames);
     }
     running.store(false);
     feeder.join();

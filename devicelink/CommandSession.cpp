@@ -12,11 +12,11 @@ uint8_t requestBuffers[kSlotCount][kCommandRequestCapacity];
 
 CommandSession::CommandSession(int slotIndex)
     : slotIndex_(slotIndex), slot_(Devices().slots[slotIndex]) {
-    WaitLock(slot_.commandMutex, kInfiniteWait);
+    WaitLock(slot_.handOff.commandMutex, kInfiniteWait);
 }
 
 CommandSession::~CommandSession() {
-    ReleaseLock(slot_.commandMutex);
+    ReleaseLock(slot_.handOff.commandMutex);
 }
 
 uint8_t* CommandRequestBuffer(int slotIndex) {

@@ -22,7 +22,7 @@ inline constexpr int kConfigValid = 0;
 inline constexpr int kConfigInvalid = 1;
 inline constexpr int kConfigErased = 2;
 
-// Copy status bits (slot.dataSetStatus); ReadConfigBlock returns bits 0-1.
+// Copy status bits (slot.settings.dataSetStatus); ReadConfigBlock returns bits 0-1.
 inline constexpr uint16_t kConfigUseCopyA = 1u << 0;
 inline constexpr uint16_t kConfigUseCopyB = 1u << 1;
 inline constexpr uint16_t kConfigCopyAValid = 1u << 2;

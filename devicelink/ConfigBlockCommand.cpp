@@ -33,7 +33,7 @@ int ReadConfigBlock(int slotIndex, uint8_t* destination2048) {
     }
     CommandSession session(slotIndex);
     DeviceSlot& slot = session.slot();
-    slot.dataSetStatus = 0;
+    slot.settings.dataSetStatus = 0;
     uint8_t* copyA = copiesA[slotIndex];
     uint8_t* copyB = copiesB[slotIndex];
     ReadCopy(slotIndex, kConfigCopyAAddress, copyA);
@@ -42,11 +42,11 @@ int ReadConfigBlock(int slotIndex, uint8_t* destination2048) {
     const uint16_t status = ChooseConfigCopy(copyA, copyB);
     const uint8_t* chosen = ChosenConfigCopy(status, copyA, copyB);
     const bool used = (status & (kConfigUseCopyA | kConfigUseCopyB)) != 0;
-    slot.dataSetStatus = status;
-    slot.dataSetAddress = !used ? 0 : (chosen == copyA ? kConfigCopyAAddress : kConfigCopyBAddress);
+    slot.settings.dataSetStatus = status;
+    slot.settings.dataSetAddress = !used ? 0 : (chosen == copyA ? kConfigCopyAAddress : kConfigCopyBAddress);
     std::memmove(destination2048, chosen, kConfigBlockSize);
     if (used && (chosen[kConfigFlagsByte] & kConfigStoredAddressBit) != 0) {
-        std::memcpy(slot.hardwareAddress, chosen + kConfigStoredAddressOffset,
+        std::memcpy(slot.device.hardwareAddress, chosen + kConfigStoredAddressOffset,
                     kHardwareAddressLength);
     }
     return status & (kConfigUseCopyA | kConfigUseCopyB);

@@ -17,7 +17,7 @@ int SendControl(int slotIndex, const ControlRecord& record) {
     const size_t length = wire::BuildControlRequest(request, record);
     const uint16_t replyLength =
         Transact(slotIndex, request, static_cast<uint16_t>(length), kClassControl);
-    return wire::HasPayloadLength(replyLength, Devices().slots[slotIndex].replyHeaderLength, 0)
+    return wire::HasPayloadLength(replyLength, Devices().slots[slotIndex].device.replyHeaderLength, 0)
                ? kCommandOk
                : kCommandFailed;
 }

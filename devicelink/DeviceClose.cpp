@@ -61,12 +61,12 @@ int CloseDevice(DeviceHandle handle, uint32_t options) {
     int result = 1;
     {
         CommandSession session(slotIndex);
-        if (slot.info.firmwareKind.load() == kFirmwareApplication) {
+        if (slot.device.info.firmwareKind.load() == kFirmwareApplication) {
             if ((options & close_options::kNoBlanking) == 0) {
                 BlankOutput(handle);
                 WaitForTheBlank(handle);
             }
-            slot.outputMode.store(kOutputRequestsOnly);
+            slot.connection.outputMode.store(kOutputRequestsOnly);
             if ((options & close_options::kNoControlRecord) == 0) {
                 ControlRecord record;
                 record.networkMode = control::kClose;
@@ -79,8 +79,8 @@ int CloseDevice(DeviceHandle handle, uint32_t options) {
         StopTransportWorker(slotIndex, kWorkerStopTimeoutMs);
         const bool locked = WaitLock(table.lock, kDeviceTableLockTimeoutMs);
         SetSlotMapEntry(handle, (options & close_options::kPark) ? -handle : kNoDevice);
-        slot.socket.Close();
-        slot.open.store(0, std::memory_order_release);
+        slot.connection.socket.Close();
+        slot.device.open.store(0, std::memory_order_release);
         result = 0;
         if (locked) {
             ReleaseLock(table.lock);

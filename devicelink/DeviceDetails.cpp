@@ -12,8 +12,8 @@ bool ReadDetailsByOpening(const DeviceInfo& record, int32_t& hardwareId, char* n
         return false;
     }
     const DeviceSlot& slot = Devices().slots[handle - 1];
-    hardwareId = slot.info.hardwareId;
-    CopyDataSetName(slot.dataSet, name32, kDataSetNameSize);
+    hardwareId = slot.device.info.hardwareId;
+    CopyDataSetName(slot.settings.dataSet, name32, kDataSetNameSize);
     CloseDevice(handle, close_options::kNoBlanking);
     return true;
 }

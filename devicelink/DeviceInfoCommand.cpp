@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kClientRandomSpread = 0x1FFFF;
 
 void StoreReplyWords(const wire::InfoReply& reply, const InfoProfile& profile, DeviceSlot& slot) {
-    DeviceInformation& info = slot.info;
+    DeviceInformation& info = slot.device.info;
     info.bootLoaderDate = reply.bootLoaderDate;
     info.applicationDate = reply.applicationDate;
     info.copiedWords[0] = reply.copied12;
@@ -38,24 +38,24 @@ void StoreReplyWords(const wire::InfoReply& reply, const InfoProfile& profile, D
 
 void ApplyProfile(const wire::InfoReply& reply, const InfoProfile& profile, DeviceSlot& slot) {
     StoreReplyWords(reply, profile, slot);
-    slot.connectionKey = profile.connectionKey;
-    slot.hardwareKind = profile.hardwareKind;
-    slot.companionValue = profile.companionValue;
-    slot.streamAreaAddress = profile.streamAreaAddress;
+    slot.connection.connectionKey = profile.connectionKey;
+    slot.device.hardwareKind = profile.hardwareKind;
+    slot.device.companionValue = profile.companionValue;
+    slot.device.streamAreaAddress = profile.streamAreaAddress;
     if (profile.temperatureReported) {
-        slot.cpuTemperature = profile.cpuTemperature;
+        slot.device.cpuTemperature = profile.cpuTemperature;
     }
-    slot.configurationBytes[0] = profile.configurationBytes[0];
-    slot.configurationBytes[1] = profile.configurationBytes[1];
-    slot.deviceClockHz = profile.deviceClockHz;
-    slot.replyHeaderLength = profile.header.length;
-    slot.protocolVariant = profile.header.variant;
+    slot.device.configurationBytes[0] = profile.configurationBytes[0];
+    slot.device.configurationBytes[1] = profile.configurationBytes[1];
+    slot.device.deviceClockHz = profile.deviceClockHz;
+    slot.device.replyHeaderLength = profile.header.length;
+    slot.device.protocolVariant = profile.header.variant;
     slot.correction.colourChannelCount = profile.colourChannelCount;
     if (profile.bufferedStreaming) {
-        slot.streamMode.store(kStreamBufferedFrames, std::memory_order_release);
-        std::memcpy(slot.deviceValues, reply.deviceValues, sizeof slot.deviceValues);
+        slot.frames.streamMode.store(kStreamBufferedFrames, std::memory_order_release);
+        std::memcpy(slot.device.deviceValues, reply.deviceValues, sizeof slot.device.deviceValues);
     }
-    std::memcpy(slot.hardwareAddress, profile.hardwareAddress, sizeof slot.hardwareAddress);
+    std::memcpy(slot.device.hardwareAddress, profile.hardwareAddress, sizeof slot.device.hardwareAddress);
 }
 
 }  // namespace
@@ -69,14 +69,14 @@ int QueryDeviceInfo(int slotIndex, uint32_t openOptions) {
     const uint32_t clientRandom = static_cast<uint32_t>(DeviceLinkRandom()) * kClientRandomSpread;
     const uint8_t infoOption =
         (openOptions & kOpenOptionInfoByteZero) != 0 ? kInfoOptionZero : wire::kInfoOptionDefault;
-    const size_t length = wire::BuildInfoRequest(slot.infoRequest, clientRandom, infoOption);
+    const size_t length = wire::BuildInfoRequest(slot.handOff.infoRequest, clientRandom, infoOption);
     const uint16_t replyLength =
-        Transact(slotIndex, slot.infoRequest, static_cast<uint16_t>(length), kClassDeviceInfo);
+        Transact(slotIndex, slot.handOff.infoRequest, static_cast<uint16_t>(length), kClassDeviceInfo);
     wire::InfoReply reply;
-    if (!wire::ParseInfoReply(slot.replyBuffer, replyLength, reply)) {
+    if (!wire::ParseInfoReply(slot.handOff.replyBuffer, replyLength, reply)) {
         return kInfoNoAnswer;
     }
-    const ReplyHeaderFormat current{slot.replyHeaderLength, slot.protocolVariant};
+    const ReplyHeaderFormat current{slot.device.replyHeaderLength, slot.device.protocolVariant};
     const InfoProfile profile = InterpretInfoReply(reply, current, clientRandom, PacketKey());
     ApplyProfile(reply, profile, slot);
     return profile.result;

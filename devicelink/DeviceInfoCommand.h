@@ -9,7 +9,7 @@ inline constexpr uint32_t kOpenOptionInfoByteZero = 1u << 0;
 // Request byte 26 when open option bit 0 is given.
 inline constexpr uint8_t kInfoOptionZero = 0;
 
-// Asks the device for its information (class 5, request built in slot.infoRequest) and fills
+// Asks the device for its information (class 5, request built in slot.handOff.infoRequest) and fills
 // the slot: firmware dates and kind, identity, ConnectionKey, hardware kind and companion,
 // stream area, temperature, configuration bytes, device clock, reply header format,
 // HardwareId, colour channel count, StreamMode 1 and the device values for newer firmware, DMX

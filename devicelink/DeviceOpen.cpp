@@ -49,17 +49,17 @@ uint8_t ChooseOutputMode(uint32_t options, bool applicationRuns) {
 }
 
 void WriteDisplayFields(DeviceSlot& slot) {
-    std::snprintf(slot.identityText, sizeof slot.identityText, "%08X:%08X:%08X",
-                  slot.info.identity[0], slot.info.identity[1], slot.info.identity[2]);
-    std::snprintf(slot.ipText, sizeof slot.ipText, "%s", FormatIpv4(slot.ipAddress).c_str());
+    std::snprintf(slot.device.identityText, sizeof slot.device.identityText, "%08X:%08X:%08X",
+                  slot.device.info.identity[0], slot.device.info.identity[1], slot.device.info.identity[2]);
+    std::snprintf(slot.device.ipText, sizeof slot.device.ipText, "%s", FormatIpv4(slot.connection.ipAddress).c_str());
     // The last byte stays 0 so that the name is always a terminated text.
-    CopyDataSetName(slot.dataSet, slot.nameText, sizeof slot.nameText - 1);
+    CopyDataSetName(slot.settings.dataSet, slot.device.nameText, sizeof slot.device.nameText - 1);
 }
 
 void StopWorkerAndCloseSocket(int slotIndex) {
     DeviceSlot& slot = Devices().slots[slotIndex];
     StopTransportWorker(slotIndex, kWorkerStopTimeoutMs);
-    slot.socket.Close();
+    slot.connection.socket.Close();
 }
 
 }  // namespace
@@ -78,23 +78,23 @@ void BuildStreamParameterBlock(uint32_t ramAddress, uint8_t* block) {
 
 int InitializeDevice(int slotIndex, uint32_t options) {
     DeviceSlot& slot = Devices().slots[slotIndex];
-    slot.keystream.Reset();
+    slot.connection.keystream.Reset();
     if (QueryDeviceInfo(slotIndex, options) != 0) {
         return kInitNoAnswerOrBusy;
     }
-    if (IsBusyPattern(slot.deviceFlags.load()) && (options & open_options::kEvenWhenBusy) == 0) {
+    if (IsBusyPattern(slot.device.deviceFlags.load()) && (options & open_options::kEvenWhenBusy) == 0) {
         return kInitNoAnswerOrBusy;
     }
-    const uint32_t ram = slot.info.ramAddress;
-    slot.fullFormBytesPerPoint = slot.hardwareKind == 2 ? 9 : 7;
-    slot.compressedPointCapacity = (kCompressedAreaCapacity - 8) / slot.fullFormBytesPerPoint;
-    slot.dmxOutputAddress = ram + kStreamAreaOffset + kStreamAreaSize;
-    slot.dmxAuxAddress = slot.dmxOutputAddress + kDmxAuxOffset;
-    slot.dmxAuxSize = kDmxAuxSize;
-    slot.dmxOutputSize = kDmxOutputValues;
-    slot.replyOption = kDefaultReplyOption;
+    const uint32_t ram = slot.device.info.ramAddress;
+    slot.frames.fullFormBytesPerPoint = slot.device.hardwareKind == 2 ? 9 : 7;
+    slot.frames.compressedPointCapacity = (kCompressedAreaCapacity - 8) / slot.frames.fullFormBytesPerPoint;
+    slot.dmx.dmxOutputAddress = ram + kStreamAreaOffset + kStreamAreaSize;
+    slot.dmx.dmxAuxAddress = slot.dmx.dmxOutputAddress + kDmxAuxOffset;
+    slot.dmx.dmxAuxSize = kDmxAuxSize;
+    slot.dmx.dmxOutputSize = kDmxOutputValues;
+    slot.streams.replyOption = kDefaultReplyOption;
 
-    const uint8_t state = slot.deviceState.load();
+    const uint8_t state = slot.device.deviceState.load();
     if (state == kStateNetwork || state == kStateDmx || state == kStateIldaBridgeTransmitter ||
         state == kStateIldaBridgeReceiver) {
         uint8_t block[kStreamParameterBlockSize];
@@ -104,10 +104,10 @@ int InitializeDevice(int slotIndex, uint32_t options) {
             return written;
         }
     }
-    ReadConfigBlock(slotIndex, slot.dataSet);
-    slot.samplerFlags = GetU16(slot.dataSet + kDataSetOptionFlags);
+    ReadConfigBlock(slotIndex, slot.settings.dataSet);
+    slot.settings.samplerFlags = GetU16(slot.settings.dataSet + kDataSetOptionFlags);
 
-    const uint32_t kind = slot.info.firmwareKind.load();
+    const uint32_t kind = slot.device.info.firmwareKind.load();
     if (kind == kFirmwareApplication) {
         switch (state) {
             case kStateNetwork:
@@ -118,21 +118,21 @@ int InitializeDevice(int slotIndex, uint32_t options) {
                 } else {
                     record.networkMode = control::kEnterNetworkMode;
                 }
-                record.dmxAuxAddress = slot.dmxAuxAddress;
-                record.dmxOutputAddress = slot.dmxOutputAddress;
+                record.dmxAuxAddress = slot.dmx.dmxAuxAddress;
+                record.dmxOutputAddress = slot.dmx.dmxOutputAddress;
                 record.dmxAuxSize = kDmxAuxSize;
                 record.dmxOutputSize = kDmxOutputValues;
-                record.field16 = slot.hardwareKind == 2 ? 254 : 0;
+                record.field16 = slot.device.hardwareKind == 2 ? 254 : 0;
                 record.shutter = control::kShutterStartUp;
                 record.field24 = 468;
                 if (SendControl(slotIndex, record) == 0) {
-                    slot.ready.store(1, std::memory_order_release);
+                    slot.connection.ready.store(1, std::memory_order_release);
                 }
                 return kInitOk;
             }
             case kStateIldaBridgeTransmitter:
             case kStateIldaBridgeReceiver:
-                slot.ready.store(1, std::memory_order_release);
+                slot.connection.ready.store(1, std::memory_order_release);
                 return kInitOk;
             case kStateNone:
             case kStateSoundToLight:
@@ -153,18 +153,18 @@ DeviceHandle OpenDevice(const DeviceInfo& record, int /*reserved*/, uint32_t opt
     const int slotIndex = ChooseSlot(static_cast<int32_t>((options >> 8) & 0xFF));
     if (slotIndex != kNoDevice) {
         DeviceSlot& slot = table.slots[slotIndex];
-        slot.packetCounter = 1000;
-        slot.maxPointsPerSecond = kDefaultMaxPointsPerSecond;
+        slot.connection.packetCounter = 1000;
+        slot.frames.maxPointsPerSecond = kDefaultMaxPointsPerSecond;
         // What an earlier device left in the slot must not decide how this one is driven.
-        slot.ready.store(0, std::memory_order_release);
-        slot.outputMode.store(kOutputRequestsOnly);
-        slot.streamMode.store(kStreamPlainFrames);
-        slot.recordingFlag.store(0);
+        slot.connection.ready.store(0, std::memory_order_release);
+        slot.connection.outputMode.store(kOutputRequestsOnly);
+        slot.frames.streamMode.store(kStreamPlainFrames);
+        slot.connection.recordingFlag.store(0);
         if (ConnectDeviceSocket(slotIndex, record.address) && StartTransportWorker(slotIndex)) {
             if (InitializeDevice(slotIndex, options) == kInitOk) {
-                slot.ipAddress.store(record.address);
-                const bool applicationRuns = slot.info.firmwareKind.load() == kFirmwareApplication;
-                slot.outputMode.store(ChooseOutputMode(options, applicationRuns));
+                slot.connection.ipAddress.store(record.address);
+                const bool applicationRuns = slot.device.info.firmwareKind.load() == kFirmwareApplication;
+                slot.connection.outputMode.store(ChooseOutputMode(options, applicationRuns));
                 // Written before the handle is published: readers of the handle read them.
                 WriteDisplayFields(slot);
                 table.slotMap[slotIndex].store(slotIndex + 1, std::memory_order_release);
@@ -182,12 +182,12 @@ DeviceHandle OpenDevice(const DeviceInfo& record, int /*reserved*/, uint32_t opt
     }
     if (handle != 0) {
         DeviceSlot& slot = table.slots[handle - 1];
-        const uint8_t state = slot.deviceState.load();
-        if (slot.outputMode.load() != kOutputRecordingSource &&
+        const uint8_t state = slot.device.deviceState.load();
+        if (slot.connection.outputMode.load() != kOutputRecordingSource &&
             state != kStateIldaBridgeTransmitter && state != kStateIldaBridgeReceiver) {
             BlankOutput(handle);
         }
-        slot.open.store(1, std::memory_order_release);
+        slot.device.open.store(1, std::memory_order_release);
     }
     return handle;
 }

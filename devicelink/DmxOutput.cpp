@@ -19,15 +19,15 @@ int SetDmxOutput(DeviceHandle handle, const uint8_t* values, size_t length) {
     {
         // The worker copies the values into its packet under the same mutex, so a packet never
         // carries half of an update.
-        std::lock_guard<std::mutex> guard(slot->frameMutex);
-        changed = std::memcmp(slot->dmxOutput, values, count) != 0;
+        std::lock_guard<std::mutex> guard(slot->frames.frameMutex);
+        changed = std::memcmp(slot->dmx.dmxOutput, values, count) != 0;
         if (changed) {
-            std::memcpy(slot->dmxOutput, values, count);
+            std::memcpy(slot->dmx.dmxOutput, values, count);
         }
     }
     if (changed) {
-        slot->dmxOutputChanged.store(1, std::memory_order_release);
-        slot->dmxEvent.Set();
+        slot->dmx.dmxOutputChanged.store(1, std::memory_order_release);
+        slot->dmx.dmxEvent.Set();
     }
     const int result = changed ? kDmxChanged : kDmxUnchanged;
     TraceRecord(kTraceDmxOutput, static_cast<uint32_t>(handle), 0, 0, 0,
@@ -40,9 +40,9 @@ size_t ReadDmxInput(DeviceHandle handle, uint8_t* out, size_t capacity) {
     if (slot == nullptr || out == nullptr) {
         return 0;
     }
-    std::lock_guard<std::mutex> guard(slot->frameMutex);
-    const size_t count = std::min<size_t>(slot->dmxInputLength, capacity);
-    std::memcpy(out, slot->dmxInput, count);
+    std::lock_guard<std::mutex> guard(slot->frames.frameMutex);
+    const size_t count = std::min<size_t>(slot->dmx.dmxInputLength, capacity);
+    std::memcpy(out, slot->dmx.dmxInput, count);
     return count;
 }
 

@@ -11,8 +11,8 @@ namespace vorix {
 inline constexpr uint32_t kTraceDmxOutput = 15;
 
 // Stores the first length values (at most 513: start code and 512 channels) as the device's DMX
-// output values. When they differ from the stored ones, sets slot.dmxOutputChanged and signals
-// slot.dmxEvent so that the worker sends them within 20 ms, and returns kDmxChanged; returns
+// output values. When they differ from the stored ones, sets slot.dmx.dmxOutputChanged and signals
+// slot.dmx.dmxEvent so that the worker sends them within 20 ms, and returns kDmxChanged; returns
 // kDmxUnchanged when nothing changed or the handle is not usable. Writes trace kind 15 with
 // the values. Takes no lock; never blocks, never allocates.
 int SetDmxOutput(DeviceHandle handle, const uint8_t* values, size_t length);

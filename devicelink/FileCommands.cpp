@@ -27,12 +27,12 @@ int FileExchange(int slotIndex, uint8_t* request, size_t dataLength, uint32_t po
     }
     reply = wire::FileReply{};
     DeviceSlot& slot = Devices().slots[slotIndex];
-    ++slot.fileSequence;
-    PutU16(request + kSequenceOffset, slot.fileSequence);
+    ++slot.handOff.fileSequence;
+    PutU16(request + kSequenceOffset, slot.handOff.fileSequence);
     uint16_t replyLength = Transact(slotIndex, request, static_cast<uint16_t>(length), kClassFile);
     for (uint32_t poll = 0;; ++poll) {
         switch (
-            wire::ParseFileReply(slot.replyBuffer, replyLength, slot.replyHeaderLength, reply)) {
+            wire::ParseFileReply(slot.handOff.replyBuffer, replyLength, slot.device.replyHeaderLength, reply)) {
             case wire::FileReplyStatus::kComplete:
                 return reply.result;
             case wire::FileReplyStatus::kNoReply:

@@ -18,7 +18,7 @@ inline constexpr uint32_t kFilePollIntervalMs = 1;
 // sent again after 1 ms, up to polls times. Returns the device's result code (kFileSuccess
 // with returnedLength set, or the device's error), kFileNoReply (no reply, a reply shorter
 // than the header, or a returned length beyond the reply) or kFileStillRunning. The returned
-// data stays in slot.replyBuffer at replyHeaderLength + 32 only until the next command on the
+// data stays in slot.handOff.replyBuffer at replyHeaderLength + 32 only until the next command on the
 // slot. Holds the slot's command mutex.
 int FileCommand(int slotIndex, uint8_t* request, size_t dataLength, uint16_t& returnedLength,
                 uint32_t polls);

@@ -41,7 +41,7 @@ void WaitWhileBusy(int slotIndex) {
 // One erase attempt: the count of non-blank bytes read back, or kCommandFailed.
 int EraseOnce(int slotIndex, uint32_t page, uint32_t options) {
     const DeviceSlot& slot = Devices().slots[slotIndex];
-    const uint8_t kind = slot.hardwareKind;
+    const uint8_t kind = slot.device.hardwareKind;
     const uint32_t pageParameter =
         kind == 2 ? page * kSectorNumberScale : FlashPageAddress(kind, page);
     uint8_t* request = CommandRequestBuffer(slotIndex);
@@ -49,7 +49,7 @@ int EraseOnce(int slotIndex, uint32_t page, uint32_t options) {
                                                    pageParameter, kEraseParameter3);
     const uint16_t replyLength =
         Transact(slotIndex, request, static_cast<uint16_t>(length), kClassPageErase);
-    if (!wire::HasPayloadLength(replyLength, slot.replyHeaderLength,
+    if (!wire::HasPayloadLength(replyLength, slot.device.replyHeaderLength,
                                 wire::kSystemReplyPayloadLength)) {
         return kCommandFailed;
     }
@@ -70,7 +70,7 @@ int EraseOnce(int slotIndex, uint32_t page, uint32_t options) {
 // Programs one staged chunk; kCommandOk or the chunk's failure code.
 int ProgramChunk(int slotIndex, const uint8_t* chunk, uint16_t chunkLength, uint32_t address) {
     const DeviceSlot& slot = Devices().slots[slotIndex];
-    const uint32_t staging = slot.info.ramAddress + kStagingOffset;
+    const uint32_t staging = slot.device.info.ramAddress + kStagingOffset;
     if (held::WriteMemoryVerified(slotIndex, staging, chunk, chunkLength) != 0) {
         return kProgramStagingFailed;
     }
@@ -80,7 +80,7 @@ int ProgramChunk(int slotIndex, const uint8_t* chunk, uint16_t chunkLength, uint
     const uint16_t replyLength =
         Transact(slotIndex, request, static_cast<uint16_t>(length), kClassFlash);
     wire::SystemReply reply;
-    if (!wire::ParseSystemReply(slot.replyBuffer, replyLength, slot.replyHeaderLength, reply)) {
+    if (!wire::ParseSystemReply(slot.handOff.replyBuffer, replyLength, slot.device.replyHeaderLength, reply)) {
         return kProgramNoReply;
     }
     if (reply.result - address != chunkLength) {

@@ -16,13 +16,13 @@ constexpr uint32_t kTraceWaitFrameDone = 12;
 constexpr uint32_t kMaxPointPeriod = 0xFFFF;
 
 bool LastFrameDone(const DeviceSlot& slot) {
-    const uint32_t frameNumber = slot.frameNumber.load(std::memory_order_acquire);
+    const uint32_t frameNumber = slot.frames.frameNumber.load(std::memory_order_acquire);
     const StreamBuffer& sending =
-        slot.streamBuffers[slot.sendingBuffer.load(std::memory_order_acquire) % kStreamBufferCount];
-    if (slot.streamMode.load(std::memory_order_acquire) == kStreamBufferedFrames) {
+        slot.streams.streamBuffers[slot.streams.sendingBuffer.load(std::memory_order_acquire) % kStreamBufferCount];
+    if (slot.frames.streamMode.load(std::memory_order_acquire) == kStreamBufferedFrames) {
         return sending.frameNumber == frameNumber && sending.doneSignalled != 0;
     }
-    return slot.compressedPending.load(std::memory_order_acquire) == 0 && sending.allSent != 0 &&
+    return slot.frames.compressedPending.load(std::memory_order_acquire) == 0 && sending.allSent != 0 &&
            sending.frameNumber == frameNumber;
 }
 
@@ -42,20 +42,20 @@ uint32_t WriteFrame(DeviceHandle handle, const LaserPoint* points, uint32_t coun
     }
     DeviceSlot& slot = Devices().slots[slotIndex];
     count = std::min<uint32_t>(count, kMaxFramePoints);
-    pointsPerSecond = FramePointRate(pointsPerSecond, slot.deviceClockHz, slot.maxPointsPerSecond);
+    pointsPerSecond = FramePointRate(pointsPerSecond, slot.device.deviceClockHz, slot.frames.maxPointsPerSecond);
     uint32_t accepted = 0;
     if (holdFlag == 0 &&
-        slot.info.firmwareKind.load(std::memory_order_acquire) == kFirmwareApplication) {
+        slot.device.info.firmwareKind.load(std::memory_order_acquire) == kFirmwareApplication) {
         {
-            std::lock_guard<std::mutex> guard(slot.frameMutex);
-            std::copy(points, points + count, slot.frame);
-            slot.framePointCount = static_cast<uint16_t>(count);
-            slot.framePointsPerSecond = pointsPerSecond;
-            slot.newFrameFlag = 1;
-            slot.frameNumber.fetch_add(1, std::memory_order_acq_rel);
-            slot.bufferDoneEvent.Reset();
+            std::lock_guard<std::mutex> guard(slot.frames.frameMutex);
+            std::copy(points, points + count, slot.frames.frame);
+            slot.frames.framePointCount = static_cast<uint16_t>(count);
+            slot.frames.framePointsPerSecond = pointsPerSecond;
+            slot.frames.newFrameFlag = 1;
+            slot.frames.frameNumber.fetch_add(1, std::memory_order_acq_rel);
+            slot.streams.bufferDoneEvent.Reset();
         }
-        slot.newFrameEvent.Set();
+        slot.frames.newFrameEvent.Set();
         accepted = count;
     }
     TraceRecord(kTraceWriteFrame, static_cast<uint32_t>(handle), count, pointsPerSecond,
@@ -84,11 +84,11 @@ int WaitFrameDone(DeviceHandle handle, uint32_t timeoutMs, uint16_t* status, int
     DeviceSlot& slot = Devices().slots[slotIndex];
     bool frameDone = LastFrameDone(slot);
     if (!frameDone && timeoutMs != 0) {
-        slot.bufferDoneEvent.Wait(timeoutMs);
+        slot.streams.bufferDoneEvent.Wait(timeoutMs);
         frameDone = LastFrameDone(slot);
     }
     const uint16_t statusWord =
-        frameDone ? 0 : slot.deviceStatusWord.load(std::memory_order_acquire);
+        frameDone ? 0 : slot.device.deviceStatusWord.load(std::memory_order_acquire);
     if (status != nullptr) {
         *status = statusWord;
     }

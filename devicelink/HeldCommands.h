@@ -21,7 +21,7 @@ int FlashStatus(int slotIndex, uint32_t& status, uint32_t selector);
 
 // One file-system exchange with its polls. request holds the 52-byte block and dataLength bytes
 // of data; the sequence number is written into it. Returns what FileCommand returns; reply
-// describes the returned data (which stays in slot.replyBuffer until the next exchange), and is
+// describes the returned data (which stays in slot.handOff.replyBuffer until the next exchange), and is
 // all zero after kFileNoReply and kFileStillRunning.
 int FileExchange(int slotIndex, uint8_t* request, size_t dataLength, uint32_t polls,
                  wire::FileReply& reply);

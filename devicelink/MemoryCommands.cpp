@@ -39,12 +39,12 @@ int ReadMemory(int slotIndex, uint32_t address, uint8_t* destination, size_t len
             const size_t requestLength = wire::BuildMemoryReadRequest(request, chunkAddress, chunk);
             const uint16_t replyLength = Transact(
                 slotIndex, request, static_cast<uint16_t>(requestLength), kClassMemoryRead);
-            received = wire::HasPayloadLength(replyLength, slot.replyHeaderLength, chunk);
+            received = wire::HasPayloadLength(replyLength, slot.device.replyHeaderLength, chunk);
         }
         if (!received) {
             return kCommandFailed;
         }
-        std::memcpy(destination + done, slot.replyBuffer + slot.replyHeaderLength, chunk);
+        std::memcpy(destination + done, slot.handOff.replyBuffer + slot.device.replyHeaderLength, chunk);
         done += chunk;
     }
     return kCommandOk;
@@ -81,7 +81,7 @@ int WriteMemory(int slotIndex, uint32_t address, const uint8_t* source, size_t l
             request, address + static_cast<uint32_t>(done), source + done, chunk);
         const uint16_t replyLength =
             Transact(slotIndex, request, static_cast<uint16_t>(requestLength), kClassMemoryWrite);
-        if (!wire::HasPayloadLength(replyLength, slot.replyHeaderLength, 0)) {
+        if (!wire::HasPayloadLength(replyLength, slot.device.replyHeaderLength, 0)) {
             return kCommandFailed;
         }
         done += chunk;

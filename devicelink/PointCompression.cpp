@@ -164,7 +164,7 @@ uint32_t CompressPoints(int slotIndex, const LaserPoint* points, CompressedFrame
         return 0;
     }
     const DeviceSlot& slot = Devices().slots[slotIndex];
-    const CompressionTarget target{slot.hardwareKind, slot.info.hardwareId};
+    const CompressionTarget target{slot.device.hardwareKind, slot.device.info.hardwareId};
     return CompressPointsFor(target, points, out, count, pointsPerSecond, formRequest);
 }
 

@@ -49,15 +49,15 @@ void ParkSilentDevices(WatchdogState& state, uint32_t now) {
     DeviceTable& table = Devices();
     for (int i = 0; i < kSlotCount; ++i) {
         DeviceSlot& slot = table.slots[i];
-        if (!slot.open.load(std::memory_order_acquire)) {
+        if (!slot.device.open.load(std::memory_order_acquire)) {
             continue;
         }
-        const uint8_t output = slot.outputMode.load();
+        const uint8_t output = slot.connection.outputMode.load();
         if (output == kOutputRequestsOnly || output > kOutputRecordingSource) {
-            slot.lastReplyTime.store(now);  // not monitored
+            slot.connection.lastReplyTime.store(now);  // not monitored
             continue;
         }
-        const uint32_t last = slot.lastReplyTime.load();
+        const uint32_t last = slot.connection.lastReplyTime.load();
         const uint32_t silent = now - last;
         if (last == 0 || silent <= kSilenceBeforeParkMs || silent >= kAheadGuard) {
             continue;
@@ -66,10 +66,10 @@ void ParkSilentDevices(WatchdogState& state, uint32_t now) {
         ParkedDevice device;
         device.handle = handle;
         device.outputMode = output;
-        device.pacingSelector = static_cast<uint8_t>(slot.samplePacingSelector.load());
-        device.streamMode = slot.streamMode.load();
+        device.pacingSelector = static_cast<uint8_t>(slot.samples.samplePacingSelector.load());
+        device.streamMode = slot.frames.streamMode.load();
         for (int w = 0; w < 3; ++w) {
-            device.identity[w] = slot.info.identity[w];
+            device.identity[w] = slot.device.info.identity[w];
         }
         if (handle > 0 &&
             CloseDevice(handle, close_options::kNoBlanking | close_options::kNoControlRecord |
@@ -83,13 +83,13 @@ void ParkSilentDevices(WatchdogState& state, uint32_t now) {
 
 void RestoreRecording(DeviceHandle handle) {
     DeviceSlot& slot = Devices().slots[handle - 1];
-    slot.recordingRing.writeCounter.store(0);
+    slot.samples.recordingRing.writeCounter.store(0);
     SleepMs(kSettleMs);
     ControlRecord record;
     record.targetState = kStateIldaBridgeTransmitter;
     SendControl(handle - 1, record);
-    slot.outputMode.store(kOutputRecordingSource);
-    slot.recordingFlag.store(1);
+    slot.connection.outputMode.store(kOutputRecordingSource);
+    slot.connection.recordingFlag.store(1);
 }
 
 void RestoreSampleOutput(DeviceHandle handle, uint8_t pacingSelector) {
@@ -99,15 +99,15 @@ void RestoreSampleOutput(DeviceHandle handle, uint8_t pacingSelector) {
     record.sampleMode = control::kSampleOutput;
     SendControl(handle - 1, record);
     {
-        std::lock_guard<std::mutex> guard(slot.frameMutex);
-        const uint32_t written = slot.recordingRing.writeCounter.load();
-        slot.outputRing.writeCounter.store(written);
-        slot.outputRing.readCounter.store(written);
-        slot.outputRing.writePosition = slot.outputRing.start;
-        slot.outputRing.readPosition = slot.outputRing.start;
+        std::lock_guard<std::mutex> guard(slot.frames.frameMutex);
+        const uint32_t written = slot.samples.recordingRing.writeCounter.load();
+        slot.samples.outputRing.writeCounter.store(written);
+        slot.samples.outputRing.readCounter.store(written);
+        slot.samples.outputRing.writePosition = slot.samples.outputRing.start;
+        slot.samples.outputRing.readPosition = slot.samples.outputRing.start;
     }
-    slot.streamMode.store(kStreamSampleRing);
-    slot.samplePacingSelector.store(pacingSelector);
+    slot.frames.streamMode.store(kStreamSampleRing);
+    slot.samples.samplePacingSelector.store(pacingSelector);
 }
 
 // A parked handle that somebody closed for good is no longer waited for.

@@ -32,9 +32,9 @@ bool NextSampleTick(int slotIndex, bool& extraBlock) {
         return false;
     }
     DeviceSlot& slot = Devices().slots[slotIndex];
-    const uint16_t tick = ++slot.sampleTick;
-    return SampleBlockDue(tick, slot.samplePacingSelector.load(std::memory_order_relaxed),
-                          slot.sampleCatchUp.load(std::memory_order_relaxed) != 0, extraBlock);
+    const uint16_t tick = ++slot.samples.sampleTick;
+    return SampleBlockDue(tick, slot.samples.samplePacingSelector.load(std::memory_order_relaxed),
+                          slot.samples.sampleCatchUp.load(std::memory_order_relaxed) != 0, extraBlock);
 }
 
 size_t TakeSampleBlock(int slotIndex, uint8_t* out, uint32_t blockCounter, uint32_t nowMs,
@@ -43,7 +43,7 @@ size_t TakeSampleBlock(int slotIndex, uint8_t* out, uint32_t blockCounter, uint3
         return 0;
     }
     DeviceSlot& slot = Devices().slots[slotIndex];
-    SampleRing& ring = slot.outputRing;
+    SampleRing& ring = slot.samples.outputRing;
     const uint32_t written = ring.writeCounter.load(std::memory_order_acquire);
     const uint32_t read = ring.readCounter.load(std::memory_order_acquire);
     // Signed, so that a ring emptied under us (read ahead of write) counts as empty.
@@ -51,11 +51,11 @@ size_t TakeSampleBlock(int slotIndex, uint8_t* out, uint32_t blockCounter, uint3
         return 0;
     }
     if (extraBlock) {
-        slot.sampleCatchUp.store(0, std::memory_order_relaxed);
+        slot.samples.sampleCatchUp.store(0, std::memory_order_relaxed);
     }
     ApplyOutputCorrection(ring, 0, kBlockSamples, slot.correction);
 
-    std::lock_guard<std::mutex> guard(slot.frameMutex);
+    std::lock_guard<std::mutex> guard(slot.frames.frameMutex);
     const uint32_t position = ring.readPosition % kSampleRingCapacity;
     const uint32_t firstCount = std::min(kBlockSamples, kSampleRingCapacity - position);
     const wire::SampleBlockHeader header{blockCounter, nowMs, read, 0};

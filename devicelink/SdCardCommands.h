@@ -1,7 +1,7 @@
 #pragma once
 // The SD card operations of the device's file system. Records are the device's opaque file,
 // directory and directory-entry records, whose sizes depend on the file-system variant
-// (slot.fileSystemVariant: 1 = 548/36/32 bytes, 2 = 552/48/64 bytes); callers pass the
+// (slot.device.fileSystemVariant: 1 = 548/36/32 bytes, 2 = 552/48/64 bytes); callers pass the
 // variant of the device and buffers of those sizes. A "record or none" argument may be null:
 // the device then uses its own current record.
 //

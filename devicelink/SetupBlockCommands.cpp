@@ -12,12 +12,12 @@ namespace vorix {
 namespace {
 
 // Sends the request built in the slot's request buffer; true when the reply payload is
-// exactly payloadLength bytes (then behind slot.replyHeaderLength in slot.replyBuffer).
+// exactly payloadLength bytes (then behind slot.device.replyHeaderLength in slot.handOff.replyBuffer).
 bool ExchangeSetup(const CommandSession& session, size_t requestLength, size_t payloadLength) {
     const uint16_t replyLength =
         Transact(session.slotIndex(), CommandRequestBuffer(session.slotIndex()),
                  static_cast<uint16_t>(requestLength), kClassSetupBlock);
-    return wire::HasPayloadLength(replyLength, session.slot().replyHeaderLength, payloadLength);
+    return wire::HasPayloadLength(replyLength, session.slot().device.replyHeaderLength, payloadLength);
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ int ReadSetupBlock(int slotIndex, uint8_t* destination64) {
         return kCommandFailed;
     }
     const DeviceSlot& slot = session.slot();
-    std::memcpy(destination64, slot.replyBuffer + slot.replyHeaderLength, wire::kSetupBlockLength);
+    std::memcpy(destination64, slot.handOff.replyBuffer + slot.device.replyHeaderLength, wire::kSetupBlockLength);
     return kCommandOk;
 }
 
@@ -58,7 +58,7 @@ int ReadSetupByte(int slotIndex, uint8_t& indexAndValue) {
         return kCommandFailed;
     }
     const DeviceSlot& slot = session.slot();
-    indexAndValue = slot.replyBuffer[slot.replyHeaderLength];
+    indexAndValue = slot.handOff.replyBuffer[slot.device.replyHeaderLength];
     return kCommandOk;
 }
 

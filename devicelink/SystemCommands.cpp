@@ -27,8 +27,8 @@ bool ExchangeSystem(int slotIndex, uint16_t sub, uint32_t p1, uint8_t exchangeCl
     const size_t length = wire::BuildSystemRequest(request, sub, p1, 0, 0);
     const uint16_t replyLength =
         Transact(slotIndex, request, static_cast<uint16_t>(length), exchangeClass);
-    return wire::ParseSystemReply(Devices().slots[slotIndex].replyBuffer, replyLength,
-                                  Devices().slots[slotIndex].replyHeaderLength, reply);
+    return wire::ParseSystemReply(Devices().slots[slotIndex].handOff.replyBuffer, replyLength,
+                                  Devices().slots[slotIndex].device.replyHeaderLength, reply);
 }
 
 int RepeatUntilAnswered(int slotIndex, uint16_t sub, int retries) {
@@ -98,8 +98,8 @@ int QueryFlashProtection(int slotIndex, int32_t& level, uint32_t& writeProtectio
     int result = kCommandOk;
     wire::SystemReply reply;
     if (ExchangeSystem(slotIndex, wire::kReadProtectionLevel, 0, kClassFlash, reply)) {
-        level = ReadProtectionLevel(reply.result, slot.info.firmwareKind.load(),
-                                    slot.info.bootLoaderDate, slot.info.applicationDate);
+        level = ReadProtectionLevel(reply.result, slot.device.info.firmwareKind.load(),
+                                    slot.device.info.bootLoaderDate, slot.device.info.applicationDate);
     } else {
         level = -1;
         result = kCommandFailed;
@@ -110,8 +110,8 @@ int QueryFlashProtection(int slotIndex, int32_t& level, uint32_t& writeProtectio
         writeProtection = static_cast<uint32_t>(-1);
         result = kCommandFailed;
     }
-    slot.readProtectionLevel = level;
-    slot.writeProtectionWord = writeProtection;
+    slot.device.readProtectionLevel = level;
+    slot.device.writeProtectionWord = writeProtection;
     return result;
 }
 
@@ -136,7 +136,7 @@ int SetReadProtection(int slotIndex, uint32_t level) {
     if (!ExchangeSystem(slotIndex, wire::kFlashUnlock, 0, kClassFlash, reply)) {
         return kCommandFailed;
     }
-    const uint8_t kind = session.slot().hardwareKind;
+    const uint8_t kind = session.slot().device.hardwareKind;
     if (!ExchangeSystem(slotIndex, wire::kSetReadProtection, ReadProtectionParameter(kind, level),
                         kClassFlash, reply)) {
         return kCommandFailed;

@@ -11,28 +11,28 @@ constexpr int kDeviceSocketReceiveBuffer = 2048;
 
 uint16_t Transact(int slotIndex, const uint8_t* request, uint16_t length, uint8_t exchangeClass) {
     DeviceSlot& slot = Devices().slots[slotIndex];
-    slot.request = request;
-    slot.requestLength = length;
-    slot.requestClass = exchangeClass;
-    slot.replyLength = 0;
-    slot.requestEvent.Set();
-    slot.doneEvent.Wait();
-    const uint16_t replyLength = slot.replyLength;
+    slot.handOff.request = request;
+    slot.handOff.requestLength = length;
+    slot.handOff.requestClass = exchangeClass;
+    slot.handOff.replyLength = 0;
+    slot.handOff.requestEvent.Set();
+    slot.handOff.doneEvent.Wait();
+    const uint16_t replyLength = slot.handOff.replyLength;
     ReplyHeader header;
-    if (ParseReplyHeader(slot.replyBuffer, replyLength, slot.replyHeaderLength, header)) {
-        if (slot.replyHeaderLength == kReplyHeaderLengthVariant0) {
-            slot.statusNibbleA.store(header.nibbleA(), std::memory_order_relaxed);
-            slot.statusNibbleB.store(header.nibbleA(), std::memory_order_relaxed);
-            slot.deviceStatusWord.store(header.statusHigh, std::memory_order_relaxed);
+    if (ParseReplyHeader(slot.handOff.replyBuffer, replyLength, slot.device.replyHeaderLength, header)) {
+        if (slot.device.replyHeaderLength == kReplyHeaderLengthVariant0) {
+            slot.device.statusNibbleA.store(header.nibbleA(), std::memory_order_relaxed);
+            slot.device.statusNibbleB.store(header.nibbleA(), std::memory_order_relaxed);
+            slot.device.deviceStatusWord.store(header.statusHigh, std::memory_order_relaxed);
         } else {
-            slot.statusNibbleA.store(header.nibbleA(), std::memory_order_relaxed);
-            slot.statusNibbleB.store(header.nibbleB(), std::memory_order_relaxed);
-            slot.deviceStatusWord.store(header.pointsRemaining, std::memory_order_relaxed);
-            slot.secondStatusByte.store(header.frameRepeated, std::memory_order_relaxed);
+            slot.device.statusNibbleA.store(header.nibbleA(), std::memory_order_relaxed);
+            slot.device.statusNibbleB.store(header.nibbleB(), std::memory_order_relaxed);
+            slot.device.deviceStatusWord.store(header.pointsRemaining, std::memory_order_relaxed);
+            slot.device.secondStatusByte.store(header.frameRepeated, std::memory_order_relaxed);
         }
-        slot.statusByte.store(header.statusByte(), std::memory_order_relaxed);
-        slot.deviceFlags.store(header.deviceFlags(), std::memory_order_relaxed);
-        slot.deviceState.store(header.deviceState(), std::memory_order_relaxed);
+        slot.device.statusByte.store(header.statusByte(), std::memory_order_relaxed);
+        slot.device.deviceFlags.store(header.deviceFlags(), std::memory_order_relaxed);
+        slot.device.deviceState.store(header.deviceState(), std::memory_order_relaxed);
     }
     return replyLength;
 }
@@ -43,24 +43,24 @@ bool ConnectDeviceSocket(int slotIndex, uint32_t address, uint16_t port) {
         !socket.SetReuseAddress(true) || !socket.Bind(0, 0) || !socket.Connect(address, port)) {
         return false;
     }
-    Devices().slots[slotIndex].socket = std::move(socket);
+    Devices().slots[slotIndex].connection.socket = std::move(socket);
     return true;
 }
 
 bool StartTransportWorker(int slotIndex) {
     DeviceSlot& slot = Devices().slots[slotIndex];
-    slot.workerGeneration.fetch_add(1, std::memory_order_acq_rel);
-    slot.workerStopRequest.store(0, std::memory_order_release);
-    slot.workerWakeEvent.Reset();
-    return slot.worker.Start([slotIndex] { TransportWorker(slotIndex); },
+    slot.connection.workerGeneration.fetch_add(1, std::memory_order_acq_rel);
+    slot.connection.workerStopRequest.store(0, std::memory_order_release);
+    slot.connection.workerWakeEvent.Reset();
+    return slot.connection.worker.Start([slotIndex] { TransportWorker(slotIndex); },
                              ThreadPriority::TimeCritical);
 }
 
 bool StopTransportWorker(int slotIndex, uint32_t timeoutMs) {
     DeviceSlot& slot = Devices().slots[slotIndex];
-    slot.workerStopRequest.store(1, std::memory_order_release);
-    slot.workerWakeEvent.Set();
-    return slot.worker.JoinWithin(timeoutMs);
+    slot.connection.workerStopRequest.store(1, std::memory_order_release);
+    slot.connection.workerWakeEvent.Set();
+    return slot.connection.worker.JoinWithin(timeoutMs);
 }
 
 }  // namespace vorix

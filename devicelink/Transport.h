@@ -22,7 +22,7 @@ enum StreamMode : uint8_t {
     kStreamSampleRing = 2,
 };
 
-// Worker flag bits (slot.workerFlags).
+// Worker flag bits (slot.frames.workerFlags).
 namespace worker_flags {
 inline constexpr uint16_t kSendIdle = 1u << 0;
 inline constexpr uint16_t kTickPermission = 1u << 1;
@@ -35,7 +35,7 @@ inline constexpr uint16_t kRequestSent = 1u << 6;
 
 // Hands request (length bytes, common header included) to the slot's worker and waits for the
 // reply or for the class's retries to run out. Returns the reply length (0 = no reply); the
-// reply, header included, is in slot.replyBuffer. The caller holds the slot's command mutex,
+// reply, header included, is in slot.handOff.replyBuffer. The caller holds the slot's command mutex,
 // so at most one request per slot is in flight. Blocks at most time-out x (retries + 1) of the
 // class, plus one tick.
 uint16_t Transact(int slotIndex, const uint8_t* request, uint16_t length, uint8_t exchangeClass);

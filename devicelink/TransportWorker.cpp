@@ -64,7 +64,7 @@ class Worker {
     explicit Worker(int slotIndex)
         : index_(slotIndex),
           slot_(Devices().slots[slotIndex]),
-          generation_(slot_.workerGeneration.load(std::memory_order_acquire)) {}
+          generation_(slot_.connection.workerGeneration.load(std::memory_order_acquire)) {}
 
     void Run();
 
@@ -92,16 +92,16 @@ class Worker {
     void CompleteRequest(uint16_t replyLength);
     void MakeSendingBufferPlay();
 
-    uint16_t flags() const { return slot_.workerFlags.load(std::memory_order_relaxed); }
-    void SetFlags(uint16_t bits) { slot_.workerFlags.fetch_or(bits, std::memory_order_relaxed); }
+    uint16_t flags() const { return slot_.frames.workerFlags.load(std::memory_order_relaxed); }
+    void SetFlags(uint16_t bits) { slot_.frames.workerFlags.fetch_or(bits, std::memory_order_relaxed); }
     void ClearFlags(uint16_t bits) {
-        slot_.workerFlags.fetch_and(static_cast<uint16_t>(~bits), std::memory_order_relaxed);
+        slot_.frames.workerFlags.fetch_and(static_cast<uint16_t>(~bits), std::memory_order_relaxed);
     }
     bool Has(uint16_t bits) const { return (flags() & bits) == bits; }
-    StreamBuffer& Sending() { return slot_.streamBuffers[slot_.sendingBuffer.load()]; }
-    StreamBuffer& Playing() { return slot_.streamBuffers[slot_.playingBuffer.load()]; }
-    uint8_t outputMode() const { return slot_.outputMode.load(std::memory_order_relaxed); }
-    uint8_t streamMode() const { return slot_.streamMode.load(std::memory_order_relaxed); }
+    StreamBuffer& Sending() { return slot_.streams.streamBuffers[slot_.streams.sendingBuffer.load()]; }
+    StreamBuffer& Playing() { return slot_.streams.streamBuffers[slot_.streams.playingBuffer.load()]; }
+    uint8_t outputMode() const { return slot_.connection.outputMode.load(std::memory_order_relaxed); }
+    uint8_t streamMode() const { return slot_.frames.streamMode.load(std::memory_order_relaxed); }
     bool StreamsFrames() const {
         return outputMode() == kOutputNetworkStreaming || outputMode() == kOutputBatchStreaming;
     }
@@ -151,7 +151,7 @@ class Worker {
 bool Worker::SetUp() {
     // The worker's own handle on the socket: a close of the slot's socket by a caller that gave
     // up waiting for this worker never pulls the descriptor from under it.
-    socket_ = slot_.socket.Duplicate();
+    socket_ = slot_.connection.socket.Duplicate();
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
     timer_ = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     if (epoll_ < 0 || timer_ < 0) {
@@ -159,10 +159,10 @@ bool Worker::SetUp() {
     }
     const int watched[] = {socket_.fd(),
                            timer_,
-                           slot_.newFrameEvent.fd(),
-                           slot_.requestEvent.fd(),
-                           slot_.dmxEvent.fd(),
-                           slot_.workerWakeEvent.fd()};
+                           slot_.frames.newFrameEvent.fd(),
+                           slot_.handOff.requestEvent.fd(),
+                           slot_.dmx.dmxEvent.fd(),
+                           slot_.connection.workerWakeEvent.fd()};
     for (int fd : watched) {
         epoll_event interest{};
         interest.events = EPOLLIN;
@@ -172,26 +172,26 @@ bool Worker::SetUp() {
         }
     }
     sent_.Clear();
-    for (StreamBuffer& buffer : slot_.streamBuffers) {
+    for (StreamBuffer& buffer : slot_.streams.streamBuffers) {
         buffer.Clear();
     }
     for (int i = 0; i < kHistogramBins; ++i) {
-        slot_.replyTimeHistogram[i].upperBoundMs = kHistogramBounds[i];
-        slot_.replyTimeHistogram[i].count.store(0, std::memory_order_relaxed);
+        slot_.statistics.replyTimeHistogram[i].upperBoundMs = kHistogramBounds[i];
+        slot_.statistics.replyTimeHistogram[i].count.store(0, std::memory_order_relaxed);
     }
-    slot_.statSendCount.store(0, std::memory_order_relaxed);
-    slot_.statSendReplyRequests.store(0, std::memory_order_relaxed);
-    slot_.statReceiveCount.store(0, std::memory_order_relaxed);
-    slot_.statDeviceReceiveCount.store(0, std::memory_order_relaxed);
-    slot_.statDeviceSendCount.store(0, std::memory_order_relaxed);
-    slot_.statFrameRepetitions.store(0, std::memory_order_relaxed);
-    slot_.sendingBuffer.store(0);
-    slot_.playingBuffer.store(0);
-    slot_.compressedPending.store(0);
-    slot_.workerFlags.store(kSendIdle);
-    slot_.statStartTime = MilliTime();
-    lastStreamSideTime_ = slot_.statStartTime;
-    lastRecordingTime_ = slot_.statStartTime;
+    slot_.statistics.statSendCount.store(0, std::memory_order_relaxed);
+    slot_.statistics.statSendReplyRequests.store(0, std::memory_order_relaxed);
+    slot_.statistics.statReceiveCount.store(0, std::memory_order_relaxed);
+    slot_.statistics.statDeviceReceiveCount.store(0, std::memory_order_relaxed);
+    slot_.statistics.statDeviceSendCount.store(0, std::memory_order_relaxed);
+    slot_.statistics.statFrameRepetitions.store(0, std::memory_order_relaxed);
+    slot_.streams.sendingBuffer.store(0);
+    slot_.streams.playingBuffer.store(0);
+    slot_.frames.compressedPending.store(0);
+    slot_.frames.workerFlags.store(kSendIdle);
+    slot_.statistics.statStartTime = MilliTime();
+    lastStreamSideTime_ = slot_.statistics.statStartTime;
+    lastRecordingTime_ = slot_.statistics.statStartTime;
     lastTickMs_ = MonotonicMs();
     return true;
 }
@@ -204,8 +204,8 @@ void Worker::TearDown() {
         close(epoll_);
     }
     // An abandoned worker leaves the stop request to its successor.
-    if (slot_.workerGeneration.load(std::memory_order_acquire) == generation_) {
-        slot_.workerStopRequest.store(0, std::memory_order_release);
+    if (slot_.connection.workerGeneration.load(std::memory_order_acquire) == generation_) {
+        slot_.connection.workerStopRequest.store(0, std::memory_order_release);
     }
 }
 
@@ -242,10 +242,10 @@ uint64_t Worker::NextWakeMs(uint64_t nowMs) const {
         dueAt(lastStreamSideTime_, kStreamSidePeriodMs);
     }
     if (output == kOutputNetworkStreaming &&
-        slot_.dmxOutputChanged.load(std::memory_order_relaxed)) {
-        dueAt(slot_.lastDmxOutputTime, kDmxPeriodMs);
+        slot_.dmx.dmxOutputChanged.load(std::memory_order_relaxed)) {
+        dueAt(slot_.dmx.lastDmxOutputTime, kDmxPeriodMs);
     }
-    if (output == kOutputRecordingSource && slot_.recordingFlag.load(std::memory_order_relaxed)) {
+    if (output == kOutputRecordingSource && slot_.connection.recordingFlag.load(std::memory_order_relaxed)) {
         dueAt(lastRecordingTime_, kRecordingPeriodMs);
     }
     if (remainingDeadlineMs_ != 0) {
@@ -268,8 +268,8 @@ void Worker::Run() {
     }
     epoll_event ready[8];
     uint64_t armedMs = 0;
-    while (slot_.workerStopRequest.load(std::memory_order_acquire) == 0 &&
-           slot_.workerGeneration.load(std::memory_order_acquire) == generation_) {
+    while (slot_.connection.workerStopRequest.load(std::memory_order_acquire) == 0 &&
+           slot_.connection.workerGeneration.load(std::memory_order_acquire) == generation_) {
         const uint64_t wakeMs = NextWakeMs(MonotonicMs());
         if (wakeMs != armedMs) {
             ArmTimer(wakeMs);
@@ -286,10 +286,10 @@ void Worker::Run() {
             const int fd = ready[i].data.fd;
             datagrams |= fd == socket_.fd();
             timer |= fd == timer_;
-            frame |= fd == slot_.newFrameEvent.fd();
-            request |= fd == slot_.requestEvent.fd();
-            dmx |= fd == slot_.dmxEvent.fd();
-            wake |= fd == slot_.workerWakeEvent.fd();
+            frame |= fd == slot_.frames.newFrameEvent.fd();
+            request |= fd == slot_.handOff.requestEvent.fd();
+            dmx |= fd == slot_.dmx.dmxEvent.fd();
+            wake |= fd == slot_.connection.workerWakeEvent.fd();
         }
         if (timer) {
             uint64_t expirations = 0;
@@ -326,27 +326,27 @@ void Worker::Run() {
             }
         }
         // 4. New frame; 5. new request.
-        if (frame && slot_.newFrameEvent.Wait(0)) {
+        if (frame && slot_.frames.newFrameEvent.Wait(0)) {
             OnNewFrame();
             AfterEvent(MilliTime());
         }
-        if (request && slot_.requestEvent.Wait(0)) {
+        if (request && slot_.handOff.requestEvent.Wait(0)) {
             OnNewRequest();
             AfterEvent(MilliTime());
         }
-        if (dmx && slot_.dmxEvent.Wait(0)) {
+        if (dmx && slot_.dmx.dmxEvent.Wait(0)) {
             AfterEvent(MilliTime());
         }
         if (wake) {
-            slot_.workerWakeEvent.Wait(0);
+            slot_.connection.workerWakeEvent.Wait(0);
         }
     }
     TearDown();
 }
 
 void Worker::OnReceive(size_t length, uint32_t now) {
-    slot_.statReceiveCount.fetch_add(1, std::memory_order_relaxed);
-    const uint16_t headerLength = slot_.replyHeaderLength;
+    slot_.statistics.statReceiveCount.fetch_add(1, std::memory_order_relaxed);
+    const uint16_t headerLength = slot_.device.replyHeaderLength;
     if (length < headerLength) {
         return;
     }
@@ -356,45 +356,45 @@ void Worker::OnReceive(size_t length, uint32_t now) {
     }
     entry->active = 0;
     const uint32_t replyTime = now - entry->sendTime;
-    const double average = slot_.replyTimeAverage.load(std::memory_order_relaxed);
-    slot_.replyTimeAverage.store(
-        replyTime * slot_.replyTimeWeight + (1.0 - slot_.replyTimeWeight) * average,
+    const double average = slot_.statistics.replyTimeAverage.load(std::memory_order_relaxed);
+    slot_.statistics.replyTimeAverage.store(
+        replyTime * slot_.statistics.replyTimeWeight + (1.0 - slot_.statistics.replyTimeWeight) * average,
         std::memory_order_relaxed);
-    for (ReplyTimeBin& bin : slot_.replyTimeHistogram) {
+    for (ReplyTimeBin& bin : slot_.statistics.replyTimeHistogram) {
         if (bin.upperBoundMs >= replyTime) {
             bin.count.fetch_add(1, std::memory_order_relaxed);
             break;
         }
     }
-    slot_.lastReplyTime.store(now, std::memory_order_relaxed);
+    slot_.connection.lastReplyTime.store(now, std::memory_order_relaxed);
     UnprotectReply(receive_, length, entry->replyBits,
-                   ProtectionContext{slot_.keystream, PacketKey(), slot_.connectionKey});
+                   ProtectionContext{slot_.connection.keystream, PacketKey(), slot_.connection.connectionKey});
     ReplyHeader header;
     ParseReplyHeader(receive_, length, headerLength, header);
-    slot_.deviceState.store(header.deviceState(), std::memory_order_relaxed);
+    slot_.device.deviceState.store(header.deviceState(), std::memory_order_relaxed);
 
     const uint8_t replyOption = sent_kind::ReplyOption(entry->kind);
     if (entry->kind != sent_kind::kRequest &&
         wire::DmxInputExpected(replyOption, header, headerLength)) {
         wire::DmxInputSection section;
         if (wire::ParseDmxInputSection(receive_, length, headerLength, section)) {
-            std::lock_guard<std::mutex> guard(slot_.frameMutex);
-            std::memcpy(slot_.dmxInput, section.data, section.length);
-            slot_.dmxInputLength = section.length;
+            std::lock_guard<std::mutex> guard(slot_.frames.frameMutex);
+            std::memcpy(slot_.dmx.dmxInput, section.data, section.length);
+            slot_.dmx.dmxInputLength = section.length;
             length = section.replyLength;
         }
     }
     if (headerLength == kReplyHeaderLengthVariant1 && header.frameRepeated != 0) {
-        slot_.statFrameRepetitions.fetch_add(1, std::memory_order_relaxed);
+        slot_.statistics.statFrameRepetitions.fetch_add(1, std::memory_order_relaxed);
     }
     if (streamMode() == kStreamBufferedFrames && headerLength == kReplyHeaderLengthVariant1) {
         for (int i = 0; i < kStreamBufferCount; ++i) {
-            StreamBuffer& buffer = slot_.streamBuffers[i];
+            StreamBuffer& buffer = slot_.streams.streamBuffers[i];
             if (buffer.inUse && buffer.identifier == header.playingBufferId) {
-                slot_.playingBuffer.store(static_cast<uint8_t>(i));
+                slot_.streams.playingBuffer.store(static_cast<uint8_t>(i));
                 playingStarted_ = true;
                 if (!buffer.doneSignalled.exchange(1)) {
-                    slot_.bufferDoneEvent.Set();
+                    slot_.streams.bufferDoneEvent.Set();
                 }
                 if (replyTime <= 1 && buffer.pointsPerSecond != 0) {
                     const uint32_t remaining =
@@ -411,7 +411,7 @@ void Worker::OnReceive(size_t length, uint32_t now) {
         // Only the request in progress may complete; a late answer to an earlier one whose
         // entry is still active must not hand its bytes to the next caller.
         if (entry->sequence == requestSequence_ && Has(kRequestWaiting)) {
-            std::memcpy(slot_.replyBuffer, receive_, length);
+            std::memcpy(slot_.handOff.replyBuffer, receive_, length);
             CompleteRequest(static_cast<uint16_t>(length));
         }
     } else if (sent_kind::IsStream(entry->kind)) {
@@ -419,10 +419,10 @@ void Worker::OnReceive(size_t length, uint32_t now) {
         if (!wire::ParseStreamAck(receive_, length, headerLength, ack)) {
             return;
         }
-        slot_.statDeviceReceiveCount.store(ack.receiveCounter, std::memory_order_relaxed);
-        const int sending = slot_.sendingBuffer.load();
+        slot_.statistics.statDeviceReceiveCount.store(ack.receiveCounter, std::memory_order_relaxed);
+        const int sending = slot_.streams.sendingBuffer.load();
         for (int i = 0; i < kStreamBufferCount; ++i) {
-            StreamBuffer& buffer = slot_.streamBuffers[i];
+            StreamBuffer& buffer = slot_.streams.streamBuffers[i];
             if (!buffer.inUse || buffer.identifier != entry->sequence) {
                 continue;
             }
@@ -438,9 +438,9 @@ void Worker::OnReceive(size_t length, uint32_t now) {
 }
 
 void Worker::CompleteRequest(uint16_t replyLength) {
-    slot_.replyLength = replyLength;
+    slot_.handOff.replyLength = replyLength;
     ClearFlags(kRequestWaiting | kRequestToSend);
-    slot_.doneEvent.Set();
+    slot_.handOff.doneEvent.Set();
 }
 
 void Worker::OnTick(uint32_t now, uint32_t elapsedMs) {
@@ -481,11 +481,11 @@ void Worker::OnTick(uint32_t now, uint32_t elapsedMs) {
 }
 
 void Worker::OnSampleTick(uint32_t now) {
-    const uint16_t tick = ++slot_.sampleTick;
+    const uint16_t tick = ++slot_.samples.sampleTick;
     bool extra = false;
     const bool due =
-        SampleBlockDue(tick, slot_.samplePacingSelector.load(std::memory_order_relaxed),
-                       slot_.sampleCatchUp.load(std::memory_order_relaxed) != 0, extra);
+        SampleBlockDue(tick, slot_.samples.samplePacingSelector.load(std::memory_order_relaxed),
+                       slot_.samples.sampleCatchUp.load(std::memory_order_relaxed) != 0, extra);
     if (!due || !Has(kSendIdle)) {
         SetFlags(kTickPermission);
         return;
@@ -502,24 +502,24 @@ void Worker::OnSampleTick(uint32_t now) {
 }
 
 void Worker::OnNewFrame() {
-    std::lock_guard<std::mutex> guard(slot_.frameMutex);
-    CompressPoints(index_, slot_.frame, slot_.compressed, slot_.framePointCount,
-                   slot_.framePointsPerSecond, 0);
-    slot_.compressed.frameNumber = slot_.frameNumber.load(std::memory_order_relaxed);
-    slot_.compressedPending.store(1, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> guard(slot_.frames.frameMutex);
+    CompressPoints(index_, slot_.frames.frame, slot_.frames.compressed, slot_.frames.framePointCount,
+                   slot_.frames.framePointsPerSecond, 0);
+    slot_.frames.compressed.frameNumber = slot_.frames.frameNumber.load(std::memory_order_relaxed);
+    slot_.frames.compressedPending.store(1, std::memory_order_relaxed);
 }
 
 void Worker::OnNewRequest() {
-    const ExchangeClass& row = slot_.exchangeClasses[slot_.requestClass % kExchangeClassCount];
+    const ExchangeClass& row = slot_.connection.exchangeClasses[slot_.handOff.requestClass % kExchangeClassCount];
     requestTimeout_ = row.timeoutMs & 0xFFFFu;
     requestRetries_ = row.retries & 0xFFFFu;
     requestProtection_ = row.protectionFlags;
-    requestLength_ = slot_.requestLength;
+    requestLength_ = slot_.handOff.requestLength;
     if (requestLength_ < wire::kCommonHeaderLength || requestLength_ > sizeof request_) {
         CompleteRequest(0);
         return;
     }
-    std::memcpy(request_, slot_.request, requestLength_);
+    std::memcpy(request_, slot_.handOff.request, requestLength_);
     requestAsksReply_ = (GetU16(request_ + 12) & wire::kFlagReplyRequested) != 0;
     PutU32(request_, 0);
     PutU32(request_ + 4, 0);
@@ -529,28 +529,28 @@ void Worker::OnNewRequest() {
 }
 
 void Worker::BuildBuffer() {
-    const CompressedFrame& frame = slot_.compressed;
+    const CompressedFrame& frame = slot_.frames.compressed;
     lastBuiltId_ = static_cast<uint16_t>((lastBuiltId_ + 1) % kStreamBufferIdModulus);
     wire::StreamBufferHeader header;
     header.form = static_cast<uint8_t>(frame.form);
     header.bufferId = lastBuiltId_;
     const uint32_t pps = std::max<uint32_t>(frame.pointsPerSecond, 1);
     header.pointPeriod =
-        static_cast<uint16_t>(std::min<uint32_t>(slot_.deviceClockHz / pps, 0xFFFF));
+        static_cast<uint16_t>(std::min<uint32_t>(slot_.device.deviceClockHz / pps, 0xFFFF));
     header.pointCount = static_cast<uint16_t>(frame.pointCount);
     const size_t length =
         wire::WriteStreamBuffer(bufferBytes_, header, frame.data, frame.byteCount);
-    const size_t fragmentSize = slot_.maxUdpPayload - wire::kStreamHeaderLength;
-    const size_t count = wire::FragmentCount(length, slot_.maxUdpPayload);
+    const size_t fragmentSize = slot_.connection.maxUdpPayload - wire::kStreamHeaderLength;
+    const size_t count = wire::FragmentCount(length, slot_.connection.maxUdpPayload);
     for (size_t i = 0; i < count; ++i) {
         Fragment& fragment = fragments_[i];
         fragment.offset = static_cast<uint32_t>(i * fragmentSize);
         fragment.length = static_cast<uint16_t>(std::min(fragmentSize, length - fragment.offset));
         std::memcpy(fragment.data, bufferBytes_ + fragment.offset, fragment.length);
     }
-    const int chosen = ChooseStreamBufferRecord(slot_.streamBuffers, Playing().identifier,
-                                                slot_.sendingBuffer.load());
-    StreamBuffer& record = slot_.streamBuffers[chosen];
+    const int chosen = ChooseStreamBufferRecord(slot_.streams.streamBuffers, Playing().identifier,
+                                                slot_.streams.sendingBuffer.load());
+    StreamBuffer& record = slot_.streams.streamBuffers[chosen];
     record.inUse = 1;
     record.identifier = lastBuiltId_;
     record.frameNumber.store(frame.frameNumber);
@@ -565,13 +565,13 @@ void Worker::BuildBuffer() {
     record.nextFragment = 0;
     lastFragment_ = -1;
     anyBufferBuilt_ = true;
-    slot_.sendingBuffer.store(static_cast<uint8_t>(chosen));
+    slot_.streams.sendingBuffer.store(static_cast<uint8_t>(chosen));
     SetFlags(kBufferSending | kFragmentsUnacknowledged);
-    slot_.compressedPending.store(0, std::memory_order_relaxed);
+    slot_.frames.compressedPending.store(0, std::memory_order_relaxed);
 }
 
 void Worker::AfterEvent(uint32_t now) {
-    if (slot_.compressedPending.load(std::memory_order_relaxed) && Has(kSendIdle) &&
+    if (slot_.frames.compressedPending.load(std::memory_order_relaxed) && Has(kSendIdle) &&
         !Has(kBufferSending)) {
         BuildBuffer();
     }
@@ -584,24 +584,24 @@ bool Worker::SendNext(uint32_t now) {
     const uint16_t f = flags();
     const uint8_t output = outputMode();
     const uint8_t stream = streamMode();
-    const uint8_t option = slot_.replyOption;
+    const uint8_t option = slot_.streams.replyOption;
     // a. The request a command handed over.
     if ((f & kRequestToSend) != 0) {
         SendRequest(now);
         return true;
     }
     // b. DMX output values.
-    if (output == kOutputNetworkStreaming && slot_.dmxOutputChanged.load() &&
-        now - slot_.lastDmxOutputTime >= kDmxPeriodMs && (f & kBufferSending) == 0) {
-        slot_.dmxOutputChanged.store(0);
-        slot_.lastDmxOutputTime = now;
+    if (output == kOutputNetworkStreaming && slot_.dmx.dmxOutputChanged.load() &&
+        now - slot_.dmx.lastDmxOutputTime >= kDmxPeriodMs && (f & kBufferSending) == 0) {
+        slot_.dmx.dmxOutputChanged.store(0);
+        slot_.dmx.lastDmxOutputTime = now;
         {
-            std::lock_guard<std::mutex> guard(slot_.frameMutex);
-            wire::BuildDmxOutputPacket(send_, option, slot_.dmxOutputAddress, slot_.dmxOutput);
+            std::lock_guard<std::mutex> guard(slot_.frames.frameMutex);
+            wire::BuildDmxOutputPacket(send_, option, slot_.dmx.dmxOutputAddress, slot_.dmx.dmxOutput);
         }
         lastStreamSideTime_ = now;
         SendProtected(wire::kDmxOutputPacketLength,
-                      slot_.exchangeClasses[kClassStream].protectionFlags,
+                      slot_.connection.exchangeClasses[kClassStream].protectionFlags,
                       sent_kind::DmxOrKeepAlive(option), lastBuiltId_, now);
         return true;
     }
@@ -613,7 +613,7 @@ bool Worker::SendNext(uint32_t now) {
         now - lastStreamSideTime_ >= kStreamSidePeriodMs) {
         lastStreamSideTime_ = now;
         const size_t length = wire::BuildKeepAlive(send_, option);
-        SendProtected(length, slot_.exchangeClasses[kClassStream].protectionFlags,
+        SendProtected(length, slot_.connection.exchangeClasses[kClassStream].protectionFlags,
                       sent_kind::DmxOrKeepAlive(option), lastBuiltId_, now);
         return true;
     }
@@ -630,7 +630,7 @@ bool Worker::SendNext(uint32_t now) {
         }
     }
     // e. The recording keep-alive.
-    if (output == kOutputRecordingSource && slot_.recordingFlag.load() &&
+    if (output == kOutputRecordingSource && slot_.connection.recordingFlag.load() &&
         now - lastRecordingTime_ >= kRecordingPeriodMs) {
         lastRecordingTime_ = now;
         SendEmptyStreamPacket(false, now);
@@ -641,13 +641,13 @@ bool Worker::SendNext(uint32_t now) {
 
 void Worker::SendProtected(size_t length, uint32_t classFlags, uint16_t kind, uint16_t sequence,
                            uint32_t now) {
-    const uint32_t counter = slot_.packetCounter;
-    slot_.packetCounter = counter >= 0x7FFFFFFFu ? 0 : counter + 1;
+    const uint32_t counter = slot_.connection.packetCounter;
+    slot_.connection.packetCounter = counter >= 0x7FFFFFFFu ? 0 : counter + 1;
     PutU32(send_ + 8, counter);
     const uint32_t replyBits =
         ProtectPacket(send_, length, classFlags,
-                      ProtectionContext{slot_.keystream, PacketKey(), slot_.connectionKey});
-    slot_.statSendCount.fetch_add(1, std::memory_order_relaxed);
+                      ProtectionContext{slot_.connection.keystream, PacketKey(), slot_.connection.connectionKey});
+    slot_.statistics.statSendCount.fetch_add(1, std::memory_order_relaxed);
     sent_.Add(counter, now, sequence, kind, replyBits, requestSequence_);
     ClearFlags(kSendIdle | kTickPermission);
     // A failed send counts as a lost datagram: the time-out and resend logic recover from both.
@@ -658,7 +658,7 @@ void Worker::SendProtected(size_t length, uint32_t classFlags, uint16_t kind, ui
 void Worker::SendRequest(uint32_t now) {
     std::memcpy(send_, request_, requestLength_);
     if (requestAsksReply_) {
-        slot_.statSendReplyRequests.fetch_add(1, std::memory_order_relaxed);
+        slot_.statistics.statSendReplyRequests.fetch_add(1, std::memory_order_relaxed);
     }
     ClearFlags(kRequestToSend);
     SetFlags(kRequestSent);
@@ -692,34 +692,34 @@ void Worker::SendFragment(uint32_t now) {
     header.byteOffset = fragment.offset;
     header.fragmentLength = fragment.length;
     const size_t length =
-        wire::BuildStreamFragment(send_, slot_.replyOption, header, fragment.data);
-    slot_.statSendReplyRequests.fetch_add(1, std::memory_order_relaxed);
+        wire::BuildStreamFragment(send_, slot_.streams.replyOption, header, fragment.data);
+    slot_.statistics.statSendReplyRequests.fetch_add(1, std::memory_order_relaxed);
     lastStreamSideTime_ = now;
     lastSend_ = LastSend::Fragment;
-    SendProtected(length, slot_.exchangeClasses[kClassStream].protectionFlags,
-                  sent_kind::Stream(slot_.replyOption), buffer.identifier, now);
+    SendProtected(length, slot_.connection.exchangeClasses[kClassStream].protectionFlags,
+                  sent_kind::Stream(slot_.streams.replyOption), buffer.identifier, now);
 }
 
 void Worker::SendEmptyStreamPacket(bool withReply, uint32_t now) {
-    const uint8_t option = withReply ? slot_.replyOption.load() : uint8_t{0};
+    const uint8_t option = withReply ? slot_.streams.replyOption.load() : uint8_t{0};
     const size_t length =
         wire::BuildEmptyStreamPacket(send_, withReply ? wire::ReplyOptionFlags(option) : 0,
                                      lastBuiltId_, Sending().fragmentCount);
     if (withReply) {
-        slot_.statSendReplyRequests.fetch_add(1, std::memory_order_relaxed);
+        slot_.statistics.statSendReplyRequests.fetch_add(1, std::memory_order_relaxed);
         lastStreamSideTime_ = now;
     }
     lastSend_ = LastSend::Other;
-    SendProtected(length, slot_.exchangeClasses[kClassStream].protectionFlags,
+    SendProtected(length, slot_.connection.exchangeClasses[kClassStream].protectionFlags,
                   sent_kind::Stream(option), lastBuiltId_, now);
 }
 
 void Worker::MakeSendingBufferPlay() {
-    const uint8_t sending = slot_.sendingBuffer.load();
-    slot_.playingBuffer.store(sending);
-    StreamBuffer& buffer = slot_.streamBuffers[sending];
+    const uint8_t sending = slot_.streams.sendingBuffer.load();
+    slot_.streams.playingBuffer.store(sending);
+    StreamBuffer& buffer = slot_.streams.streamBuffers[sending];
     if (!buffer.doneSignalled.exchange(1)) {
-        slot_.bufferDoneEvent.Set();
+        slot_.streams.bufferDoneEvent.Set();
     }
 }
 
@@ -728,8 +728,8 @@ void Worker::OnSendCompleted() {
         ClearFlags(kRequestSent);
         if (!requestAsksReply_) {
             ClearFlags(kRequestWaiting);
-            slot_.replyLength = 0;
-            slot_.doneEvent.Set();
+            slot_.handOff.replyLength = 0;
+            slot_.handOff.doneEvent.Set();
         }
     } else if (lastSend_ == LastSend::Fragment) {
         StreamBuffer& buffer = Sending();

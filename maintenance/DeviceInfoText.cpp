@@ -43,20 +43,20 @@ std::string StandAloneModeSentence(const std::string& modeName) {
 
 std::string FirmwareInfoText(const DeviceSlot& slot) {
     std::string text;
-    if (const auto mode = StandAloneModeName(slot.deviceState.load(std::memory_order_relaxed))) {
+    if (const auto mode = StandAloneModeName(slot.device.deviceState.load(std::memory_order_relaxed))) {
         text += StandAloneModeSentence(*mode);
     }
-    text += "IP Adress: " + FormatIpv4(slot.ipAddress.load(std::memory_order_relaxed)) + "\r\n";
+    text += "IP Adress: " + FormatIpv4(slot.connection.ipAddress.load(std::memory_order_relaxed)) + "\r\n";
     text += "MAC Adress: ";
     for (int i = 0; i < 6; ++i) {
-        text += Format(i == 0 ? "%02X" : ":%02X", slot.hardwareAddress[i]);
+        text += Format(i == 0 ? "%02X" : ":%02X", slot.device.hardwareAddress[i]);
     }
     text += "\r\n";
-    text += Format("Bootloader: %i\r\n", static_cast<int>(slot.info.bootLoaderDate));
-    text += Format("Firmware: %i\r\n", static_cast<int>(slot.info.applicationDate));
-    text += Format("Interface ID: %08X:%08X:%08X\r\n", slot.info.identity[0], slot.info.identity[1],
-                   slot.info.identity[2]);
-    text += Format("Hardware-ID: %i\r\n", slot.info.hardwareId);
+    text += Format("Bootloader: %i\r\n", static_cast<int>(slot.device.info.bootLoaderDate));
+    text += Format("Firmware: %i\r\n", static_cast<int>(slot.device.info.applicationDate));
+    text += Format("Interface ID: %08X:%08X:%08X\r\n", slot.device.info.identity[0], slot.device.info.identity[1],
+                   slot.device.info.identity[2]);
+    text += Format("Hardware-ID: %i\r\n", slot.device.info.hardwareId);
     return text;
 }
 

@@ -9,9 +9,9 @@ namespace vorix::shell {
 
 OutputAtClose OutputOf(const DeviceSlot& slot) {
     OutputAtClose output;
-    output.applicationRuns = slot.info.firmwareKind.load() == kFirmwareApplication;
-    output.outputMode = slot.outputMode.load();
-    output.deviceState = slot.deviceState.load();
+    output.applicationRuns = slot.device.info.firmwareKind.load() == kFirmwareApplication;
+    output.outputMode = slot.connection.outputMode.load();
+    output.deviceState = slot.device.deviceState.load();
     return output;
 }
 

@@ -45,7 +45,7 @@ int RunDmx(const CommandArgs& arguments) {
     }
     SleepUnlessStopped(kHoldMs);
     const int slotIndex = device.slot();
-    if (slotIndex == kNoDevice || Devices().slots[slotIndex].dmxOutputChanged.load() != 0) {
+    if (slotIndex == kNoDevice || Devices().slots[slotIndex].dmx.dmxOutputChanged.load() != 0) {
         std::fprintf(stderr, "vorixctl: device %s: the DMX values were not sent\n",
                      device.label().c_str());
         return kExitFailed;

@@ -15,35 +15,35 @@ namespace {
 constexpr uint8_t kExtendedInfoHardwareKind = 2;  // only the extended reply reports temperature
 
 std::string TemperatureText(const DeviceSlot& slot) {
-    if (slot.hardwareKind != kExtendedInfoHardwareKind) {
+    if (slot.device.hardwareKind != kExtendedInfoHardwareKind) {
         return {};
     }
     char text[16];
-    std::snprintf(text, sizeof text, "%.1f", slot.cpuTemperature / 10.0);
+    std::snprintf(text, sizeof text, "%.1f", slot.device.cpuTemperature / 10.0);
     return text;
 }
 
 void PrintText(const DeviceSlot& slot) {
-    const DeviceInformation& info = slot.info;
+    const DeviceInformation& info = slot.device.info;
     const std::string temperature = TemperatureText(slot);
-    std::printf("identity         %s\n", slot.identityText);
-    std::printf("address          %s\n", slot.ipText);
+    std::printf("identity         %s\n", slot.device.identityText);
+    std::printf("address          %s\n", slot.device.ipText);
     std::printf("firmware         %s (%u)\n", FirmwareKindName(info.firmwareKind).c_str(),
                 info.firmwareKind.load());
     std::printf("application date %u\n", info.applicationDate);
     std::printf("boot loader date %u\n", info.bootLoaderDate);
-    std::printf("state            %s (%u)\n", StateName(slot.deviceState).c_str(),
-                slot.deviceState.load());
-    std::printf("hardware kind    %u (companion %u)\n", slot.hardwareKind, slot.companionValue);
+    std::printf("state            %s (%u)\n", StateName(slot.device.deviceState).c_str(),
+                slot.device.deviceState.load());
+    std::printf("hardware kind    %u (companion %u)\n", slot.device.hardwareKind, slot.device.companionValue);
     std::printf("HardwareId       %d\n", info.hardwareId);
     std::printf("colour channels  %u\n", slot.correction.colourChannelCount);
     std::printf("temperature      %s\n",
                 temperature.empty() ? "not reported" : (temperature + " C").c_str());
-    std::printf("name             %s\n", NameText(slot.nameText).c_str());
+    std::printf("name             %s\n", NameText(slot.device.nameText).c_str());
 }
 
 void PrintJson(const DeviceSlot& slot) {
-    const DeviceInformation& info = slot.info;
+    const DeviceInformation& info = slot.device.info;
     const std::string temperature = TemperatureText(slot);
     std::printf(
         "{\"identity\": \"%s\", \"address\": \"%s\", \"firmware_kind\": \"%s\", "
@@ -51,12 +51,12 @@ void PrintJson(const DeviceSlot& slot) {
         "\"state\": \"%s\", \"state_value\": %u, \"hardware_kind\": %u, \"companion\": %u, "
         "\"hardware_id\": %d, \"colour_channels\": %u, \"temperature_celsius\": %s, "
         "\"name\": \"%s\"}\n",
-        slot.identityText, slot.ipText, FirmwareKindName(info.firmwareKind).c_str(),
+        slot.device.identityText, slot.device.ipText, FirmwareKindName(info.firmwareKind).c_str(),
         info.firmwareKind.load(), info.applicationDate, info.bootLoaderDate,
-        StateName(slot.deviceState).c_str(), slot.deviceState.load(), slot.hardwareKind,
-        slot.companionValue, info.hardwareId, slot.correction.colourChannelCount,
+        StateName(slot.device.deviceState).c_str(), slot.device.deviceState.load(), slot.device.hardwareKind,
+        slot.device.companionValue, info.hardwareId, slot.correction.colourChannelCount,
         temperature.empty() ? "null" : temperature.c_str(),
-        JsonEscaped(NameText(slot.nameText)).c_str());
+        JsonEscaped(NameText(slot.device.nameText)).c_str());
 }
 
 }  // namespace

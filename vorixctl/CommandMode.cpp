@@ -59,7 +59,7 @@ int RunMode(const CommandArgs& arguments) {
     }
     SleepMs(kSettleMs);
     std::printf("%s: switched to %s; the device reports state %s\n", device.label().c_str(),
-                modeName.c_str(), StateName(Devices().slots[slotIndex].deviceState).c_str());
+                modeName.c_str(), StateName(Devices().slots[slotIndex].device.deviceState).c_str());
     return kExitOk;
 }
 

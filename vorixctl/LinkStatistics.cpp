@@ -13,14 +13,14 @@ LinkStatistics ReadLinkStatistics(DeviceHandle handle) {
     }
     // A handle is its slot index + 1 for its whole life, parked or open.
     const DeviceSlot& slot = Devices().slots[handle - 1];
-    statistics.sent = slot.statSendCount.load();
-    statistics.received = slot.statReceiveCount.load();
-    statistics.replyRequests = slot.statSendReplyRequests.load();
+    statistics.sent = slot.statistics.statSendCount.load();
+    statistics.received = slot.statistics.statReceiveCount.load();
+    statistics.replyRequests = slot.statistics.statSendReplyRequests.load();
     statistics.missingReplies = MissingReplies(statistics.replyRequests, statistics.received);
     // Written by the worker without synchronisation; a torn read only disturbs one display.
-    statistics.replyTimeAverageMs = slot.replyTimeAverage;
-    statistics.frameRepetitions = slot.statFrameRepetitions.load();
-    statistics.state = slot.deviceState.load();
+    statistics.replyTimeAverageMs = slot.statistics.replyTimeAverage;
+    statistics.frameRepetitions = slot.statistics.statFrameRepetitions.load();
+    statistics.state = slot.device.deviceState.load();
     statistics.usable = SlotOfDevice(handle) != kNoDevice;
     return statistics;
 }

@@ -198,7 +198,7 @@ int ManualControlPage::SelectedSlotIndex() const {
 
 int32_t ManualControlPage::SelectedHardwareId() const {
     const int slot = SelectedSlotIndex();
-    return slot == kNoDevice ? 0 : Devices().slots[slot].info.hardwareId;
+    return slot == kNoDevice ? 0 : Devices().slots[slot].device.info.hardwareId;
 }
 
 ManualSliders ManualControlPage::Sliders() const {

@@ -261,8 +261,8 @@ TEST_F(Compression, SlotSuppliesHardwareKindAndHardwareId) {
     InitDeviceLink();
     ResetSlot(4);
     DeviceSlot& slot = Devices().slots[4];
-    slot.hardwareKind = 2;
-    slot.info.hardwareId = 5;
+    slot.device.hardwareKind = 2;
+    slot.device.info.hardwareId = 5;
     LaserPoint point = At(0, 0);
     point.channel[0] = 0xFFFF;  // not sent on HardwareId 5
     point.channel[3] = 0xFFFF;

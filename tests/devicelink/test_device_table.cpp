@@ -19,9 +19,9 @@ class DeviceTableTest : public ::testing::Test {
     static DeviceSlot& OpenAs(int handle, uint8_t state, uint8_t ready, uint32_t firmwareKind) {
         DeviceSlot& slot = Devices().slots[handle - 1];
         Devices().slotMap[handle - 1] = handle;
-        slot.deviceState = state;
-        slot.ready = ready;
-        slot.info.firmwareKind = firmwareKind;
+        slot.device.deviceState = state;
+        slot.connection.ready = ready;
+        slot.device.info.firmwareKind = firmwareKind;
         RebuildReverseMap();
         return slot;
     }
@@ -87,40 +87,40 @@ TEST_F(DeviceTableTest, ReverseMapFollowsEveryEntry) {
 
 TEST_F(DeviceTableTest, SecondInitLeavesSlotsUntouched) {
     DeviceSlot& slot = OpenAs(2, 1, 1, kFirmwareApplication);
-    slot.packetCounter = 1234;
+    slot.connection.packetCounter = 1234;
     EXPECT_EQ(InitDeviceLink(), 1);
-    EXPECT_EQ(slot.packetCounter, 1234u);
+    EXPECT_EQ(slot.connection.packetCounter, 1234u);
     EXPECT_EQ(SlotOfDevice(2), 1);
 }
 
 TEST_F(DeviceTableTest, ResetSlotGivesTheDefaults) {
     DeviceSlot& slot = Devices().slots[7];
-    slot.replyHeaderLength = 32;
-    slot.streamMode = 2;
-    slot.frame[0].red = 500;
+    slot.device.replyHeaderLength = 32;
+    slot.frames.streamMode = 2;
+    slot.frames.frame[0].red = 500;
     ResetSlot(7);
-    EXPECT_EQ(slot.replyHeaderLength, 24);
-    EXPECT_EQ(slot.protocolVariant, 0);
-    EXPECT_EQ(slot.maxUdpPayload, 1472);
-    EXPECT_EQ(slot.streamMode, 0);
-    EXPECT_EQ(slot.fileSystemVariant, 2);
-    EXPECT_LE(slot.fileSequence, 65520);
-    EXPECT_DOUBLE_EQ(slot.replyTimeAverage, 1.0);
-    EXPECT_DOUBLE_EQ(slot.replyTimeWeight, 0.01);
-    EXPECT_EQ(slot.framePointCount, 1);
-    EXPECT_EQ(slot.framePointsPerSecond, 10000u);
-    EXPECT_EQ(slot.frame[0].x, 0x8000);
-    EXPECT_EQ(slot.frame[0].y, 0x8000);
-    EXPECT_EQ(slot.frame[0].red, 0);
-    EXPECT_EQ(slot.keystream.seed, Devices().slots[0].keystream.seed);
-    EXPECT_EQ(slot.outputRing.end, kSampleRingCapacity);
-    EXPECT_EQ(slot.outputRing.elementSize, 6u);
+    EXPECT_EQ(slot.device.replyHeaderLength, 24);
+    EXPECT_EQ(slot.device.protocolVariant, 0);
+    EXPECT_EQ(slot.connection.maxUdpPayload, 1472);
+    EXPECT_EQ(slot.frames.streamMode, 0);
+    EXPECT_EQ(slot.device.fileSystemVariant, 2);
+    EXPECT_LE(slot.handOff.fileSequence, 65520);
+    EXPECT_DOUBLE_EQ(slot.statistics.replyTimeAverage, 1.0);
+    EXPECT_DOUBLE_EQ(slot.statistics.replyTimeWeight, 0.01);
+    EXPECT_EQ(slot.frames.framePointCount, 1);
+    EXPECT_EQ(slot.frames.framePointsPerSecond, 10000u);
+    EXPECT_EQ(slot.frames.frame[0].x, 0x8000);
+    EXPECT_EQ(slot.frames.frame[0].y, 0x8000);
+    EXPECT_EQ(slot.frames.frame[0].red, 0);
+    EXPECT_EQ(slot.connection.keystream.seed, Devices().slots[0].connection.keystream.seed);
+    EXPECT_EQ(slot.samples.outputRing.end, kSampleRingCapacity);
+    EXPECT_EQ(slot.samples.outputRing.elementSize, 6u);
     // The classes the commands rely on.
-    EXPECT_EQ(slot.exchangeClasses[kClassDeviceInfo].timeoutMs, 100u);
-    EXPECT_EQ(slot.exchangeClasses[kClassDeviceInfo].retries, 5u);
-    EXPECT_EQ(slot.exchangeClasses[kClassDeviceInfo].protectionFlags, 0x1CFu);
-    EXPECT_EQ(slot.exchangeClasses[kClassPageErase].timeoutMs, 2500u);
-    EXPECT_EQ(slot.exchangeClasses[kClassStream].protectionFlags, 0x47u);
+    EXPECT_EQ(slot.connection.exchangeClasses[kClassDeviceInfo].timeoutMs, 100u);
+    EXPECT_EQ(slot.connection.exchangeClasses[kClassDeviceInfo].retries, 5u);
+    EXPECT_EQ(slot.connection.exchangeClasses[kClassDeviceInfo].protectionFlags, 0x1CFu);
+    EXPECT_EQ(slot.connection.exchangeClasses[kClassPageErase].timeoutMs, 2500u);
+    EXPECT_EQ(slot.connection.exchangeClasses[kClassStream].protectionFlags, 0x47u);
 }
 
 TEST_F(DeviceTableTest, PacketKeyComesFromTheBuildConstants) {

@@ -25,8 +25,8 @@ class FrameOutput : public ::testing::Test {
         }
         ResetSlot(0);
         Devices().slotMap[0] = kHandle;
-        slot.ready = 1;
-        slot.info.firmwareKind = kFirmwareApplication;
+        slot.connection.ready = 1;
+        slot.device.info.firmwareKind = kFirmwareApplication;
         RebuildReverseMap();
     }
 
@@ -59,21 +59,21 @@ TEST_F(FrameOutput, WriteFrameLimitsCountAndRate) {
         {28000000, 5, 427, 5, 428},
     };
     for (const Case& c : cases) {
-        slot.deviceClockHz = c.clockHz;
+        slot.device.deviceClockHz = c.clockHz;
         const std::vector<LaserPoint> points = Points(c.count);
-        const uint32_t frameBefore = slot.frameNumber;
-        slot.bufferDoneEvent.Set();  // a stale "done" from the previous frame
+        const uint32_t frameBefore = slot.frames.frameNumber;
+        slot.streams.bufferDoneEvent.Set();  // a stale "done" from the previous frame
         EXPECT_EQ(WriteFrame(kHandle, points.data(), c.count, c.pointsPerSecond, 0),
                   c.acceptedCount);
-        EXPECT_EQ(slot.framePointCount, c.acceptedCount);
-        EXPECT_EQ(slot.framePointsPerSecond, c.storedRate) << c.pointsPerSecond;
-        EXPECT_LE(slot.deviceClockHz / slot.framePointsPerSecond, 0xFFFFu);
-        EXPECT_EQ(slot.newFrameFlag, 1);
-        EXPECT_EQ(slot.frameNumber, frameBefore + 1);
-        EXPECT_EQ(slot.frame[c.acceptedCount - 1].x, c.acceptedCount - 1);
-        EXPECT_EQ(slot.frame[c.acceptedCount - 1].red, (c.acceptedCount - 1) * 3);
-        EXPECT_TRUE(slot.newFrameEvent.Wait(0)) << "worker not woken";
-        EXPECT_FALSE(slot.bufferDoneEvent.Wait(0)) << "stale done not cleared";
+        EXPECT_EQ(slot.frames.framePointCount, c.acceptedCount);
+        EXPECT_EQ(slot.frames.framePointsPerSecond, c.storedRate) << c.pointsPerSecond;
+        EXPECT_LE(slot.device.deviceClockHz / slot.frames.framePointsPerSecond, 0xFFFFu);
+        EXPECT_EQ(slot.frames.newFrameFlag, 1);
+        EXPECT_EQ(slot.frames.frameNumber, frameBefore + 1);
+        EXPECT_EQ(slot.frames.frame[c.acceptedCount - 1].x, c.acceptedCount - 1);
+        EXPECT_EQ(slot.frames.frame[c.acceptedCount - 1].red, (c.acceptedCount - 1) * 3);
+        EXPECT_TRUE(slot.frames.newFrameEvent.Wait(0)) << "worker not woken";
+        EXPECT_FALSE(slot.streams.bufferDoneEvent.Wait(0)) << "stale done not cleared";
     }
 }
 
@@ -95,27 +95,27 @@ TEST_F(FrameOutput, WriteFrameRefusesWithoutTouchingTheFrame) {
     };
     const std::vector<LaserPoint> points = Points(10);
     for (const Case& c : cases) {
-        slot.info.firmwareKind = c.firmwareKind;
+        slot.device.info.firmwareKind = c.firmwareKind;
         EXPECT_EQ(WriteFrame(c.handle, points.data(), c.count, 20000, c.hold), 0u) << c.name;
-        EXPECT_EQ(slot.framePointCount, 1) << c.name;
-        EXPECT_EQ(slot.framePointsPerSecond, 10000u) << c.name;
-        EXPECT_EQ(slot.frameNumber, 0u) << c.name;
-        EXPECT_EQ(slot.newFrameFlag, 0) << c.name;
-        EXPECT_FALSE(slot.newFrameEvent.Wait(0)) << c.name;
+        EXPECT_EQ(slot.frames.framePointCount, 1) << c.name;
+        EXPECT_EQ(slot.frames.framePointsPerSecond, 10000u) << c.name;
+        EXPECT_EQ(slot.frames.frameNumber, 0u) << c.name;
+        EXPECT_EQ(slot.frames.newFrameFlag, 0) << c.name;
+        EXPECT_FALSE(slot.frames.newFrameEvent.Wait(0)) << c.name;
     }
 }
 
 TEST_F(FrameOutput, BlankOutputWritesOneDarkCentredPoint) {
-    slot.frame[0].red = 0xFFFF;
-    slot.frame[0].x = 0;
+    slot.frames.frame[0].red = 0xFFFF;
+    slot.frames.frame[0].x = 0;
     EXPECT_EQ(BlankOutput(kHandle), kBlankAccepted);
-    EXPECT_EQ(slot.framePointCount, 1);
-    EXPECT_EQ(slot.framePointsPerSecond, 1000u);
-    EXPECT_EQ(slot.frame[0].x, 0x8000);
-    EXPECT_EQ(slot.frame[0].y, 0x8000);
-    EXPECT_EQ(slot.frame[0].red, 0);
+    EXPECT_EQ(slot.frames.framePointCount, 1);
+    EXPECT_EQ(slot.frames.framePointsPerSecond, 1000u);
+    EXPECT_EQ(slot.frames.frame[0].x, 0x8000);
+    EXPECT_EQ(slot.frames.frame[0].y, 0x8000);
+    EXPECT_EQ(slot.frames.frame[0].red, 0);
 
-    slot.info.firmwareKind = kFirmwareBootLoader;
+    slot.device.info.firmwareKind = kFirmwareBootLoader;
     EXPECT_EQ(BlankOutput(kHandle), kBlankRefused);
     EXPECT_EQ(BlankOutput(5), kBlankRefused);
 }
@@ -140,17 +140,17 @@ TEST_F(FrameOutput, FrameDoneRulePerStreamMode) {
         {"buffered: sent, not playing", kStreamBufferedFrames, 0, 1, 0, true, false},
         {"buffered: older frame playing", kStreamBufferedFrames, 0, 1, 1, false, false},
     };
-    slot.frameNumber = 7;
-    slot.deviceStatusWord = 1234;
+    slot.frames.frameNumber = 7;
+    slot.device.deviceStatusWord = 1234;
     // A decoy: buffer 0 holds the current frame, fully done, but is not the sending buffer.
-    slot.streamBuffers[0].frameNumber = 7;
-    slot.streamBuffers[0].allSent = 1;
-    slot.streamBuffers[0].doneSignalled = 1;
-    slot.sendingBuffer = 5;
-    StreamBuffer& sending = slot.streamBuffers[5];
+    slot.streams.streamBuffers[0].frameNumber = 7;
+    slot.streams.streamBuffers[0].allSent = 1;
+    slot.streams.streamBuffers[0].doneSignalled = 1;
+    slot.streams.sendingBuffer = 5;
+    StreamBuffer& sending = slot.streams.streamBuffers[5];
     for (const Case& c : cases) {
-        slot.streamMode = c.streamMode;
-        slot.compressedPending = c.pending;
+        slot.frames.streamMode = c.streamMode;
+        slot.frames.compressedPending = c.pending;
         sending.allSent = c.allSent;
         sending.doneSignalled = c.doneSignalled;
         sending.frameNumber = c.currentFrame ? 7 : 6;
@@ -167,10 +167,10 @@ TEST_F(FrameOutput, FrameDoneRulePerStreamMode) {
 }
 
 TEST_F(FrameOutput, WaitFrameDoneLooksAgainWhenTheBufferDoneEventArrives) {
-    slot.frameNumber = 3;
-    slot.sendingBuffer = 2;
-    slot.streamBuffers[2].frameNumber = 2;
-    slot.deviceStatusWord = 40;
+    slot.frames.frameNumber = 3;
+    slot.streams.sendingBuffer = 2;
+    slot.streams.streamBuffers[2].frameNumber = 2;
+    slot.device.deviceStatusWord = 40;
     int done = -1;
     uint16_t status = 0;
     // Not done and nothing arrives: one short wait, then the status word.
@@ -180,9 +180,9 @@ TEST_F(FrameOutput, WaitFrameDoneLooksAgainWhenTheBufferDoneEventArrives) {
 
     std::thread worker([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        slot.streamBuffers[2].frameNumber = 3;
-        slot.streamBuffers[2].allSent = 1;
-        slot.bufferDoneEvent.Set();
+        slot.streams.streamBuffers[2].frameNumber = 3;
+        slot.streams.streamBuffers[2].allSent = 1;
+        slot.streams.bufferDoneEvent.Set();
     });
     EXPECT_EQ(WaitFrameDone(kHandle, 10000, &status, &done), kWaitHandleValid);
     worker.join();

@@ -61,7 +61,7 @@ TEST(SamplePacing, DueTicksPerSelectorAndCatchUp) {
 class SampleOutput : public ::testing::Test {
   protected:
     DeviceSlot& slot = Devices().slots[2];
-    SampleRing& ring = slot.outputRing;
+    SampleRing& ring = slot.samples.outputRing;
     uint8_t block[1300];
 
     static void SetUpTestSuite() { InitDeviceLink(); }
@@ -89,12 +89,12 @@ class SampleOutput : public ::testing::Test {
 
 TEST_F(SampleOutput, FewerThan200SamplesGiveNoBlockAndMoveNothing) {
     Fill(100, 5000, 199);
-    slot.sampleCatchUp = 1;
+    slot.samples.sampleCatchUp = 1;
     EXPECT_EQ(TakeSampleBlock(2, block, 1, 2, true), 0u);
     EXPECT_EQ(ring.readPosition, 100u);
     EXPECT_EQ(ring.readCounter, 5000u);
     EXPECT_EQ(ring.writeCounter, 5199u);
-    EXPECT_EQ(slot.sampleCatchUp, 1);
+    EXPECT_EQ(slot.samples.sampleCatchUp, 1);
     EXPECT_EQ(block[0], 0xEE);
     // A ring emptied behind the reader's back counts as empty, not as 4 billion samples.
     Fill(100, 5000, 0);
@@ -105,7 +105,7 @@ TEST_F(SampleOutput, FewerThan200SamplesGiveNoBlockAndMoveNothing) {
 TEST_F(SampleOutput, BlockWrapsAtTheRingEndAndIsScrambled) {
     Fill(71900, 1000, 450);
     ring.writeIncrementPerBlock = 7;
-    slot.sampleCatchUp = 1;
+    slot.samples.sampleCatchUp = 1;
     ASSERT_EQ(TakeSampleBlock(2, block, 0x01020304, 0xA0B0C0D0, true), 1244u);
 
     const uint8_t header[] = {
@@ -135,17 +135,17 @@ TEST_F(SampleOutput, BlockWrapsAtTheRingEndAndIsScrambled) {
     EXPECT_EQ(ring.readPosition, 100u);
     EXPECT_EQ(ring.readCounter, 1200u);
     EXPECT_EQ(ring.writeCounter, 1457u);
-    EXPECT_EQ(slot.sampleCatchUp, 0) << "extra block must clear the catch-up request";
+    EXPECT_EQ(slot.samples.sampleCatchUp, 0) << "extra block must clear the catch-up request";
 
     // The next block follows on, counted from 1,200; without extra the request stays.
-    slot.sampleCatchUp = 1;
+    slot.samples.sampleCatchUp = 1;
     ASSERT_EQ(TakeSampleBlock(2, block, 9, 0, false), 1244u);
     EXPECT_EQ(GetU32(block + 28), 1200u);
     uint8_t sample[6];
     SampleBytes(100, sample);
     EXPECT_EQ(block[44] ^ scramble[0], sample[0]);
     EXPECT_EQ(ring.readPosition, 300u);
-    EXPECT_EQ(slot.sampleCatchUp, 1);
+    EXPECT_EQ(slot.samples.sampleCatchUp, 1);
     // 57 left: nothing more.
     EXPECT_EQ(TakeSampleBlock(2, block, 10, 0, false), 0u);
 }
@@ -191,7 +191,7 @@ TEST_F(SampleOutput, CorrectionRunsOnTheBlockBeforeItIsCopied) {
 }
 
 TEST_F(SampleOutput, SlotTicksFollowItsSelectorAndCatchUpRequest) {
-    slot.samplePacingSelector = 1;
+    slot.samples.samplePacingSelector = 1;
     int due = 0;
     for (int i = 0; i < 1000; ++i) {
         bool extra = false;
@@ -199,9 +199,9 @@ TEST_F(SampleOutput, SlotTicksFollowItsSelectorAndCatchUpRequest) {
     }
     EXPECT_EQ(due, 800);
 
-    slot.samplePacingSelector = 0;
-    slot.sampleCatchUp = 1;
-    slot.sampleTick = 1;  // the next tick, 2, is even
+    slot.samples.samplePacingSelector = 0;
+    slot.samples.sampleCatchUp = 1;
+    slot.samples.sampleTick = 1;  // the next tick, 2, is even
     bool extra = false;
     EXPECT_TRUE(NextSampleTick(2, extra));
     EXPECT_TRUE(extra);

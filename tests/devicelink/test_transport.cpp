@@ -31,7 +31,7 @@ class TransportTest : public ::testing::Test {
     void SetUp() override {
         InitDeviceLink();
         ResetSlot(kSlot);
-        slot().packetCounter = 1000;
+        slot().connection.packetCounter = 1000;
         ASSERT_TRUE(device_.Open());
         ASSERT_TRUE(device_.Bind(*ParseIpv4("127.0.0.1"), 0));
         ASSERT_TRUE(ConnectDeviceSocket(kSlot, *ParseIpv4("127.0.0.1"), device_.LocalPort()));
@@ -41,7 +41,7 @@ class TransportTest : public ::testing::Test {
     void TearDown() override { EXPECT_TRUE(StopTransportWorker(kSlot, 3000)); }
 
     static DeviceSlot& slot() { return Devices().slots[kSlot]; }
-    static uint16_t ClientPort() { return slot().socket.LocalPort(); }
+    static uint16_t ClientPort() { return slot().connection.socket.LocalPort(); }
 
     // The next datagram the worker sent, unprotected as a device would; false on time-out.
     bool Receive(Received& out, uint32_t timeoutMs = 1000) {
@@ -100,7 +100,7 @@ class TransportTest : public ::testing::Test {
 };
 
 TEST_F(TransportTest, RequestIsProtectedSentAndItsReplyReturnedWithStatus) {
-    slot().outputMode = kOutputRequestsOnly;
+    slot().connection.outputMode = kOutputRequestsOnly;
     ASSERT_TRUE(StartTransportWorker(kSlot));
     const std::vector<uint8_t> request = Request();
     auto result = TransactAsync(request);
@@ -112,19 +112,19 @@ TEST_F(TransportTest, RequestIsProtectedSentAndItsReplyReturnedWithStatus) {
     EXPECT_EQ(GetU32(sent.bytes.data() + 20), 0x20000000u);
     Reply(sent, 0x0305, 0x1ABC, {1, 2, 3, 4});
     EXPECT_EQ(result.get(), 28);
-    EXPECT_EQ(0, std::memcmp(slot().replyBuffer + 24, "\x01\x02\x03\x04", 4));
-    EXPECT_EQ(slot().statusNibbleA, 5);
-    EXPECT_EQ(slot().statusNibbleB, 5);  // the 24-byte header has one nibble for both
-    EXPECT_EQ(slot().statusByte, 3);
-    EXPECT_EQ(slot().deviceFlags, 0xABC);
-    EXPECT_EQ(slot().deviceState, 1);
-    EXPECT_EQ(slot().deviceStatusWord, 0x1ABC);
-    EXPECT_EQ(slot().statSendCount, 1u);
-    EXPECT_EQ(slot().statReceiveCount, 1u);
+    EXPECT_EQ(0, std::memcmp(slot().handOff.replyBuffer + 24, "\x01\x02\x03\x04", 4));
+    EXPECT_EQ(slot().device.statusNibbleA, 5);
+    EXPECT_EQ(slot().device.statusNibbleB, 5);  // the 24-byte header has one nibble for both
+    EXPECT_EQ(slot().device.statusByte, 3);
+    EXPECT_EQ(slot().device.deviceFlags, 0xABC);
+    EXPECT_EQ(slot().device.deviceState, 1);
+    EXPECT_EQ(slot().device.deviceStatusWord, 0x1ABC);
+    EXPECT_EQ(slot().statistics.statSendCount, 1u);
+    EXPECT_EQ(slot().statistics.statReceiveCount, 1u);
 }
 
 TEST_F(TransportTest, UnansweredRequestIsSentOncePerRetryThenFails) {
-    slot().outputMode = kOutputRequestsOnly;
+    slot().connection.outputMode = kOutputRequestsOnly;
     ASSERT_TRUE(StartTransportWorker(kSlot));
     const std::vector<uint8_t> request = Request();
     const uint32_t start = MilliTime();
@@ -140,7 +140,7 @@ TEST_F(TransportTest, UnansweredRequestIsSentOncePerRetryThenFails) {
 }
 
 TEST_F(TransportTest, ReplyToAnEarlierTransmissionCompletesAResentRequest) {
-    slot().outputMode = kOutputRequestsOnly;
+    slot().connection.outputMode = kOutputRequestsOnly;
     ASSERT_TRUE(StartTransportWorker(kSlot));
     const std::vector<uint8_t> request = Request();
     auto result = TransactAsync(request);
@@ -154,7 +154,7 @@ TEST_F(TransportTest, ReplyToAnEarlierTransmissionCompletesAResentRequest) {
 }
 
 TEST_F(TransportTest, ShortOrUnknownDatagramsAreCountedAndIgnored) {
-    slot().outputMode = kOutputRequestsOnly;
+    slot().connection.outputMode = kOutputRequestsOnly;
     ASSERT_TRUE(StartTransportWorker(kSlot));
     const std::vector<uint8_t> request = Request();
     auto result = TransactAsync(request);
@@ -167,13 +167,13 @@ TEST_F(TransportTest, ShortOrUnknownDatagramsAreCountedAndIgnored) {
     Reply(stranger, 0, 0x2000, {5, 5, 5, 5});
     Reply(sent, 0, 0x1000, {1, 1, 1, 1});
     EXPECT_EQ(result.get(), 28);
-    EXPECT_EQ(slot().replyBuffer[24], 1);
-    EXPECT_EQ(slot().deviceState, 1);
-    EXPECT_EQ(slot().statReceiveCount, 3u);
+    EXPECT_EQ(slot().handOff.replyBuffer[24], 1);
+    EXPECT_EQ(slot().device.deviceState, 1);
+    EXPECT_EQ(slot().statistics.statReceiveCount, 3u);
 }
 
 TEST_F(TransportTest, LateReplyToAFailedRequestDoesNotCompleteTheNextOne) {
-    slot().outputMode = kOutputRequestsOnly;
+    slot().connection.outputMode = kOutputRequestsOnly;
     ASSERT_TRUE(StartTransportWorker(kSlot));
     const std::vector<uint8_t> request = Request();
     Received old;
@@ -192,11 +192,11 @@ TEST_F(TransportTest, LateReplyToAFailedRequestDoesNotCompleteTheNextOne) {
     Reply(old, 0, 0x1000, {6, 6, 6, 6});  // the answer to the failed request arrives late
     Reply(current, 0, 0x1000, {7, 7, 7, 7});
     EXPECT_EQ(result.get(), 28);
-    EXPECT_EQ(slot().replyBuffer[24], 7);
+    EXPECT_EQ(slot().handOff.replyBuffer[24], 7);
 }
 
 TEST_F(TransportTest, RequestWithoutReplyFlagCompletesWhenSent) {
-    slot().outputMode = kOutputRequestsOnly;
+    slot().connection.outputMode = kOutputRequestsOnly;
     ASSERT_TRUE(StartTransportWorker(kSlot));
     const std::vector<uint8_t> request = Request(12, 0);
     EXPECT_EQ(Transact(kSlot, request.data(), 28, kClassMemoryRead), 0);
@@ -206,7 +206,7 @@ TEST_F(TransportTest, RequestWithoutReplyFlagCompletesWhenSent) {
 }
 
 TEST_F(TransportTest, BootLoaderModeSendsAKeepAliveEveryTwentyMilliseconds) {
-    slot().outputMode = kOutputBootLoader;
+    slot().connection.outputMode = kOutputBootLoader;
     ASSERT_TRUE(StartTransportWorker(kSlot));
     Received sent;
     ASSERT_TRUE(Receive(sent));  // the first one comes 20 ms after the start
@@ -225,17 +225,17 @@ TEST_F(TransportTest, BootLoaderModeSendsAKeepAliveEveryTwentyMilliseconds) {
 }
 
 TEST_F(TransportTest, RequestsOnlyModeSendsNothingOnItsOwn) {
-    slot().outputMode = kOutputRequestsOnly;
+    slot().connection.outputMode = kOutputRequestsOnly;
     ASSERT_TRUE(StartTransportWorker(kSlot));
     Received sent;
     EXPECT_FALSE(Receive(sent, 150));
 }
 
 TEST_F(TransportTest, StopEndsAnIdleWorkerPromptly) {
-    slot().outputMode = kOutputRequestsOnly;
+    slot().connection.outputMode = kOutputRequestsOnly;
     ASSERT_TRUE(StartTransportWorker(kSlot));
     EXPECT_TRUE(StopTransportWorker(kSlot, 3000));
-    EXPECT_EQ(slot().workerStopRequest, 0);
+    EXPECT_EQ(slot().connection.workerStopRequest, 0);
     ASSERT_TRUE(StartTransportWorker(kSlot));  // TearDown stops it again
 }
 

@@ -56,7 +56,7 @@ TEST_F(WindowStartup, DevicesAreListedInDiscoveryOrderWithTheirNames) {
     ASSERT_EQ(window().deviceList().size(), 2u);
     EXPECT_EQ(DeviceOfListIndex(1), window().deviceList()[1].handle);
     // Start-up read each device's flash protection into its slot.
-    EXPECT_EQ(window().selectedSlot()->readProtectionLevel, 1);
+    EXPECT_EQ(window().selectedSlot()->device.readProtectionLevel, 1);
 }
 
 TEST_F(WindowStartup, FilterThatRemovesEveryDeviceIsLikeNoDevice) {

@@ -44,7 +44,7 @@ TEST_F(CommandsConfigBlock, CopyChoiceAgainstTheStoredCopies) {
         Bytes image(kConfigBlockSize, 0);
         EXPECT_EQ(ReadConfigBlock(kSlot, image.data()), c.result) << label;
         const DeviceSlot& slot = Devices().slots[kSlot];
-        EXPECT_EQ(slot.dataSetAddress, c.address) << label;
+        EXPECT_EQ(slot.settings.dataSetAddress, c.address) << label;
         Bytes stored(kConfigBlockSize, 0);
         ASSERT_EQ(ReadMemory(kSlot, c.address == 0 ? kConfigCopyAAddress : c.address, stored.data(),
                              stored.size(), 2),
@@ -85,8 +85,8 @@ TEST_F(CommandsConfigBlock, StoredHardwareAddressReplacesTheDerivedOne) {
         Bytes image(kConfigBlockSize, 0);
         EXPECT_EQ(ReadConfigBlock(kSlot, image.data()), 1);
         EXPECT_EQ(image, copyA);
-        EXPECT_EQ(Devices().slots[kSlot].dataSetStatus, kConfigUseCopyA | kConfigCopyAValid);
-        const uint8_t* address = Devices().slots[kSlot].hardwareAddress;
+        EXPECT_EQ(Devices().slots[kSlot].settings.dataSetStatus, kConfigUseCopyA | kConfigCopyAValid);
+        const uint8_t* address = Devices().slots[kSlot].device.hardwareAddress;
         // The scripted device's identity words 1 and 3 are 1 and 3.
         const Bytes expected = storedAddress ? Bytes{0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF}
                                              : Bytes{0x02, 0x02, 0x00, 0x00, 0x00, 0x02};
@@ -101,12 +101,12 @@ TEST_F(CommandsConfigBlock, UnreadableCopiesAreNotUsed) {
     ASSERT_TRUE(StartHost({config}));
     ASSERT_EQ(Attach(kSlot, config.address), kInfoSupported);
     StopHost();
-    for (ExchangeClass& exchangeClass : Devices().slots[kSlot].exchangeClasses) {
+    for (ExchangeClass& exchangeClass : Devices().slots[kSlot].connection.exchangeClasses) {
         exchangeClass.timeoutMs = 10;
     }
     Bytes image(kConfigBlockSize, 0);
     EXPECT_EQ(ReadConfigBlock(kSlot, image.data()), 0);
-    EXPECT_EQ(Devices().slots[kSlot].dataSetAddress, 0u);
+    EXPECT_EQ(Devices().slots[kSlot].settings.dataSetAddress, 0u);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_F(CommandsDeviceInfo, SupportedFirmwareByKindAndDate) {
         ASSERT_TRUE(StartHost({config}));
         EXPECT_EQ(Attach(kSlot, config.address), c.result) << c.bootDate << " " << c.appDate;
         const uint32_t kind = c.firmware == devsim::RunningFirmware::BootLoader ? 11111 : 22222;
-        EXPECT_EQ(Devices().slots[kSlot].info.firmwareKind.load(), kind);
+        EXPECT_EQ(Devices().slots[kSlot].device.info.firmwareKind.load(), kind);
         Detach(kSlot);
     }
 }
@@ -66,26 +66,26 @@ TEST_F(CommandsDeviceInfo, ExtendedReplyFillsTheSlot) {
     ASSERT_EQ(Attach(kSlot, config.address), kInfoSupported);
 
     const DeviceSlot& slot = Devices().slots[kSlot];
-    EXPECT_EQ(slot.replyHeaderLength, 32);
-    EXPECT_EQ(slot.protocolVariant, 1);
-    EXPECT_EQ(slot.hardwareKind, 2);
-    EXPECT_EQ(slot.companionValue, 0x0123);
-    EXPECT_EQ(slot.deviceClockHz, 28000000u);
-    EXPECT_EQ(slot.cpuTemperature, 510);
-    EXPECT_EQ(slot.info.identity[0], 0x11223344u);
-    EXPECT_EQ(slot.info.identity[2], 0x01020304u);
-    EXPECT_EQ(slot.info.applicationDate, 2021030501u);
-    EXPECT_EQ(slot.info.hardwareId, 9);
-    EXPECT_EQ(slot.info.dmxPortMode, 1);
+    EXPECT_EQ(slot.device.replyHeaderLength, 32);
+    EXPECT_EQ(slot.device.protocolVariant, 1);
+    EXPECT_EQ(slot.device.hardwareKind, 2);
+    EXPECT_EQ(slot.device.companionValue, 0x0123);
+    EXPECT_EQ(slot.device.deviceClockHz, 28000000u);
+    EXPECT_EQ(slot.device.cpuTemperature, 510);
+    EXPECT_EQ(slot.device.info.identity[0], 0x11223344u);
+    EXPECT_EQ(slot.device.info.identity[2], 0x01020304u);
+    EXPECT_EQ(slot.device.info.applicationDate, 2021030501u);
+    EXPECT_EQ(slot.device.info.hardwareId, 9);
+    EXPECT_EQ(slot.device.info.dmxPortMode, 1);
     EXPECT_EQ(slot.correction.colourChannelCount, 5);
-    EXPECT_EQ(slot.streamMode.load(), kStreamBufferedFrames);
+    EXPECT_EQ(slot.frames.streamMode.load(), kStreamBufferedFrames);
     const uint8_t address[6] = {0x02, 0x02, 0x10, 0x20, 0x30, 0x40};
-    EXPECT_EQ(std::vector<uint8_t>(slot.hardwareAddress, slot.hardwareAddress + 6),
+    EXPECT_EQ(std::vector<uint8_t>(slot.device.hardwareAddress, slot.device.hardwareAddress + 6),
               std::vector<uint8_t>(address, address + 6));
-    EXPECT_EQ(slot.connectionKey[0], firmware::kPacketKeyWords[0]);
-    EXPECT_EQ(slot.connectionKey[1], 0x01020304u ^ firmware::kIdentityMask);
-    EXPECT_EQ(slot.connectionKey[2] % 0x1FFFF, 0u);
-    EXPECT_EQ(slot.connectionKey[3], config.connectionKeyWord);
+    EXPECT_EQ(slot.connection.connectionKey[0], firmware::kPacketKeyWords[0]);
+    EXPECT_EQ(slot.connection.connectionKey[1], 0x01020304u ^ firmware::kIdentityMask);
+    EXPECT_EQ(slot.connection.connectionKey[2] % 0x1FFFF, 0u);
+    EXPECT_EQ(slot.connection.connectionKey[3], config.connectionKeyWord);
 }
 
 TEST_F(CommandsDeviceInfo, RequestBytesFollowTheOpenOption) {
@@ -108,7 +108,7 @@ TEST_F(CommandsDeviceInfo, RequestBytesFollowTheOpenOption) {
         EXPECT_EQ(r[26], byte26) << options;
         EXPECT_EQ(std::vector<uint8_t>(r.begin() + 27, r.end()), std::vector<uint8_t>(5, 0));
         // The key holds the random value that travelled.
-        EXPECT_EQ(Devices().slots[kSlot].connectionKey[2], random);
+        EXPECT_EQ(Devices().slots[kSlot].connection.connectionKey[2], random);
         Detach(kSlot);
     }
 }
@@ -116,7 +116,7 @@ TEST_F(CommandsDeviceInfo, RequestBytesFollowTheOpenOption) {
 TEST_F(CommandsDeviceInfo, NoAnswerFromAnAddressNobodyServes) {
     // Nobody listens on 127.0.0.23: five retries of 100 ms, then no usable answer.
     EXPECT_EQ(Attach(kSlot, LoopbackAddress(23)), kInfoNoAnswer);
-    EXPECT_EQ(Devices().slots[kSlot].replyHeaderLength, 24);  // left as reset
+    EXPECT_EQ(Devices().slots[kSlot].device.replyHeaderLength, 24);  // left as reset
 }
 
 }  // namespace

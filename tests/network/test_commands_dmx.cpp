@@ -26,18 +26,18 @@ TEST_F(CommandsDmx, ChangedValuesAreStoredAndFlagged) {
     values[1] = 255;
     values[512] = 17;
     EXPECT_EQ(SetDmxOutput(handle, values.data(), values.size()), kDmxChanged);
-    EXPECT_EQ(std::vector<uint8_t>(slot.dmxOutput, slot.dmxOutput + 513), values);
-    EXPECT_EQ(slot.dmxOutputChanged.load(), 1);
+    EXPECT_EQ(std::vector<uint8_t>(slot.dmx.dmxOutput, slot.dmx.dmxOutput + 513), values);
+    EXPECT_EQ(slot.dmx.dmxOutputChanged.load(), 1);
 
-    slot.dmxOutputChanged.store(0);
+    slot.dmx.dmxOutputChanged.store(0);
     EXPECT_EQ(SetDmxOutput(handle, values.data(), values.size()), kDmxUnchanged);
-    EXPECT_EQ(slot.dmxOutputChanged.load(), 0);
+    EXPECT_EQ(slot.dmx.dmxOutputChanged.load(), 0);
 
     // Only the given length counts: a shorter update that matches changes nothing.
     EXPECT_EQ(SetDmxOutput(handle, values.data(), 2), kDmxUnchanged);
     values[512] = 18;
     EXPECT_EQ(SetDmxOutput(handle, values.data(), values.size()), kDmxChanged);
-    EXPECT_EQ(slot.dmxOutput[512], 18);
+    EXPECT_EQ(slot.dmx.dmxOutput[512], 18);
 
     for (DeviceHandle unusable : {0, 17, kSlot + 2}) {
         values[1] ^= 1;

@@ -47,8 +47,8 @@ TEST_F(CommandsFlash, UnlockStatusProtectionAndLockPerHardwareKind) {
         uint32_t writeProtection = 0;
         EXPECT_EQ(QueryFlashProtection(kSlot, level, writeProtection), kCommandOk);
         EXPECT_EQ(level, 1) << int{kind};
-        EXPECT_EQ(Devices().slots[kSlot].readProtectionLevel, 1);
-        EXPECT_EQ(Devices().slots[kSlot].writeProtectionWord, writeProtection);
+        EXPECT_EQ(Devices().slots[kSlot].device.readProtectionLevel, 1);
+        EXPECT_EQ(Devices().slots[kSlot].device.writeProtectionWord, writeProtection);
         EXPECT_EQ(FlashLock(kSlot, 0), kCommandOk);
         Detach(kSlot);
     }
@@ -99,7 +99,7 @@ TEST_F(CommandsFlash, FailuresOfEraseAndProgram) {
     EXPECT_EQ(ProgramFlash(kSlot, oneZero.data(), oneZero.size(), address + 8),
               kProgramWrongLength);
     // A staging area the device does not have: the staging write goes unanswered.
-    Devices().slots[kSlot].info.ramAddress = 0x60000000;
+    Devices().slots[kSlot].device.info.ramAddress = 0x60000000;
     EXPECT_EQ(ProgramFlash(kSlot, oneZero.data(), oneZero.size(), address + 8),
               kProgramStagingFailed);
 }
@@ -112,7 +112,7 @@ TEST_F(CommandsFlash, RestartIntoTheBootLoader) {
     EXPECT_EQ(RestartInto(kSlot, firmware::kRestartBootLoaderGuard), kCommandOk);
     // The device answers again once it has restarted, now running its boot loader.
     ASSERT_EQ(QueryDeviceInfo(kSlot, 0), kInfoSupported);
-    EXPECT_EQ(Devices().slots[kSlot].info.firmwareKind.load(), 11111u);
+    EXPECT_EQ(Devices().slots[kSlot].device.info.firmwareKind.load(), 11111u);
 }
 
 TEST_F(CommandsFlash, SilentDeviceFailsFlashCommands) {
@@ -121,7 +121,7 @@ TEST_F(CommandsFlash, SilentDeviceFailsFlashCommands) {
     ASSERT_EQ(Attach(kSlot, config.address), kInfoSupported);
     StopHost();
     // Shorter time-outs keep the test quick; the commands read them from the slot's classes.
-    for (ExchangeClass& exchangeClass : Devices().slots[kSlot].exchangeClasses) {
+    for (ExchangeClass& exchangeClass : Devices().slots[kSlot].connection.exchangeClasses) {
         exchangeClass.timeoutMs = std::min<uint32_t>(exchangeClass.timeoutMs, 20);
     }
     uint32_t status = 0;

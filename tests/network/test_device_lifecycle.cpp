@@ -127,17 +127,17 @@ TEST_F(DeviceLifecycle, StuckWorkerDoesNotHangClose) {
     std::atomic<bool> held{false};
     std::atomic<bool> release{false};
     std::thread holder([&] {
-        slot.frameMutex.lock();
+        slot.frames.frameMutex.lock();
         held = true;
         while (!release) {
             SleepMs(5);
         }
-        slot.frameMutex.unlock();
+        slot.frames.frameMutex.unlock();
     });
     while (!held) {
         SleepMs(1);
     }
-    slot.newFrameEvent.Set();
+    slot.frames.newFrameEvent.Set();
     SleepMs(50);
     const uint32_t start = MilliTime();
     EXPECT_EQ(CloseDevice(handle, close_options::kNoBlanking | close_options::kNoControlRecord), 0);
@@ -149,7 +149,7 @@ TEST_F(DeviceLifecycle, StuckWorkerDoesNotHangClose) {
     EXPECT_EQ(SlotOfDevice(handle), kNoDevice);
     // The abandoned worker ends by itself (it clears the stop request as it goes), and only
     // then does the slot open again.
-    ASSERT_TRUE(WaitUntil([&] { return slot.workerStopRequest.load() == 0; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return slot.connection.workerStopRequest.load() == 0; }, 5000));
     const DeviceHandle again = OpenDevice(Record(), 0, 0);
     EXPECT_EQ(again, handle);
 }
@@ -158,7 +158,7 @@ TEST_F(DeviceLifecycle, ShortSilenceIsToleratedLongSilenceParksAndTheDeviceComes
     StartHost(devsim::DefaultDeviceConfig(1));
     const DeviceHandle handle = OpenDevice(Record(), 0, 0);
     ASSERT_NE(handle, 0);
-    const uint8_t streamMode = Devices().slots[handle - 1].streamMode;
+    const uint8_t streamMode = Devices().slots[handle - 1].frames.streamMode;
     const uint32_t parksBefore = WatchdogParkCount();
 
     host_->faults(0).SilentFor(1200);
@@ -176,8 +176,8 @@ TEST_F(DeviceLifecycle, ShortSilenceIsToleratedLongSilenceParksAndTheDeviceComes
     ASSERT_TRUE(WaitUntil([&] { return SlotOfDevice(handle) != kNoDevice; }, 5000));
     const uint32_t reopenMs = MilliTime() - back;
     std::printf("reopened %u ms after the device answered again\n", reopenMs);
-    EXPECT_EQ(Devices().slots[handle - 1].outputMode, kOutputNetworkStreaming);
-    EXPECT_EQ(Devices().slots[handle - 1].streamMode, streamMode);
+    EXPECT_EQ(Devices().slots[handle - 1].connection.outputMode, kOutputNetworkStreaming);
+    EXPECT_EQ(Devices().slots[handle - 1].frames.streamMode, streamMode);
     // It streams again: a new frame reaches the device.
     const std::vector<LaserPoint> square = LitSquare();
     ASSERT_EQ(WriteFrame(handle, square.data(), 4, 10000, 0), 4u);

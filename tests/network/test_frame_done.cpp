@@ -45,7 +45,7 @@ TEST_F(FrameDone, PlainFrameIsDoneOnceAllFragmentsWentOut) {
     config.applicationDate = 2013011200;  // no play-out tracking
     const DeviceHandle device = ServeAndOpen(config, 0);
     ASSERT_NE(device, 0);
-    ASSERT_EQ(slot().streamMode.load(), kStreamPlainFrames);
+    ASSERT_EQ(slot().frames.streamMode.load(), kStreamPlainFrames);
     uint16_t status = 1;
     ASSERT_TRUE(WaitDone(device, 1000, status));  // the blanking of the open
 
@@ -69,7 +69,7 @@ TEST_F(FrameDone, PlainFrameIsDoneOnceAllFragmentsWentOut) {
 TEST_F(FrameDone, BufferedFrameIsDoneWhenTheDevicePlaysIt) {
     const DeviceHandle device = ServeAndOpen(DeviceAt(94), 0);
     ASSERT_NE(device, 0);
-    ASSERT_EQ(slot().streamMode.load(), kStreamBufferedFrames);
+    ASSERT_EQ(slot().frames.streamMode.load(), kStreamBufferedFrames);
 
     // A: one pass takes a second.
     std::vector<LaserPoint> slow(1000);
@@ -85,7 +85,7 @@ TEST_F(FrameDone, BufferedFrameIsDoneWhenTheDevicePlaysIt) {
     // A request reply brings the points remaining in A.
     SleepMs(200);
     uint8_t word[4];
-    ASSERT_EQ(ReadMemory(device - 1, slot().info.ramAddress, word, sizeof word, 2), kCommandOk);
+    ASSERT_EQ(ReadMemory(device - 1, slot().device.info.ramAddress, word, sizeof word, 2), kCommandOk);
     const double expectedRemaining = 1000.0 - (NowMs() - slowPlays);
 
     // B waits until A's pass ends.

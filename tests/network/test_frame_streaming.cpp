@@ -66,7 +66,7 @@ TEST_P(FrameStreaming, LatestFrameArrivesDecodedPointForPoint) {
     const DeviceHandle handle = OpenDevice(record, 0, 0);
     ASSERT_NE(handle, 0);
     const DeviceSlot& slot = Devices().slots[handle - 1];
-    EXPECT_EQ(slot.streamMode, c.applicationDate > 2013122500 ? 1 : 0);
+    EXPECT_EQ(slot.frames.streamMode, c.applicationDate > 2013122500 ? 1 : 0);
     host.faults(0).SetDropIn(c.loss);
     host.faults(0).SetDropOut(c.loss);
 
@@ -83,7 +83,7 @@ TEST_P(FrameStreaming, LatestFrameArrivesDecodedPointForPoint) {
     }
     EXPECT_EQ(done, 1);
     // Fragments lost on the way are sent again until the device holds them all.
-    for (int i = 0; i < 100 && slot.workerFlags & worker_flags::kFragmentsUnacknowledged; ++i) {
+    for (int i = 0; i < 100 && slot.frames.workerFlags & worker_flags::kFragmentsUnacknowledged; ++i) {
         SleepMs(10);
     }
     SleepMs(100);  // the device takes the new buffer over at the end of its current pass

@@ -29,16 +29,16 @@ class SampleOutput : public OpenedDeviceTest {
     void OpenForSamples(uint8_t lastAddressByte) {
         ASSERT_NE(ServeAndOpen(DeviceAt(lastAddressByte), open_options::kSampleOutput), 0);
         SetOutputCorrection(nullptr);
-        SampleRing& ring = slot().outputRing;
-        std::lock_guard<std::mutex> guard(slot().frameMutex);
+        SampleRing& ring = slot().samples.outputRing;
+        std::lock_guard<std::mutex> guard(slot().frames.frameMutex);
         ring.readPosition = ring.writePosition;
         ring.readCounter.store(ring.writeCounter.load());
         base_ = ring.readCounter.load();
         feed_ = std::make_unique<SampleFeed>(ring);
     }
     void StartStreaming(uint16_t selector) {
-        slot().samplePacingSelector.store(selector);
-        slot().streamMode.store(kStreamSampleRing);
+        slot().samples.samplePacingSelector.store(selector);
+        slot().frames.streamMode.store(kStreamSampleRing);
     }
     // The newest samples the device kept are consecutive numbers ending just before next.
     static void ExpectInOrderUpTo(const std::vector<PackedSample>& received, uint32_t next) {
@@ -53,9 +53,9 @@ class SampleOutput : public OpenedDeviceTest {
     }
 
     // Samples the worker took from the ring since OpenForSamples.
-    uint32_t taken() { return slot().outputRing.readCounter.load() - base_; }
+    uint32_t taken() { return slot().samples.outputRing.readCounter.load() - base_; }
     uint32_t waiting() {
-        return slot().outputRing.writeCounter.load() - slot().outputRing.readCounter.load();
+        return slot().samples.outputRing.writeCounter.load() - slot().samples.outputRing.readCounter.load();
     }
 
     std::unique_ptr<SampleFeed> feed_;
@@ -94,7 +94,7 @@ TEST_P(SamplePacing, BlocksGoOutAtThePacedRateUnchangedAndInOrder) {
     const uint64_t after = counters().sampleBlocks;
     const double t1 = NowMs();
     // Stop the output before the feeder, so that the ring never runs dry while measured.
-    slot().streamMode.store(kStreamPlainFrames);
+    slot().frames.streamMode.store(kStreamPlainFrames);
     feeding.store(false);
     feeder.join();
     SleepMs(20);

@@ -47,9 +47,9 @@ TEST_P(WorkerCadence, IdleWorkerKeepsItsPeriod) {
     config.applicationDate = c.applicationDate;
     config.firmware = c.firmware;
     ASSERT_NE(ServeAndOpen(config, c.openOptions), 0);
-    ASSERT_EQ(slot().outputMode.load(), c.outputMode);
+    ASSERT_EQ(slot().connection.outputMode.load(), c.outputMode);
     if (c.recording) {
-        slot().recordingFlag.store(1);
+        slot().connection.recordingFlag.store(1);
     }
     SleepMs(300);  // past the open and its blanking
 

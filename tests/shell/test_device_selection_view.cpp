@@ -55,11 +55,11 @@ TEST(DeviceSelectionView, WhatIsShownForADevice) {
     };
     for (const Case& c : cases) {
         auto slot = std::make_unique<DeviceSlot>();
-        slot->deviceState = c.device.state;
-        slot->info.applicationDate = c.device.firmware;
+        slot->device.deviceState = c.device.state;
+        slot->device.info.applicationDate = c.device.firmware;
         slot->correction.colourChannelCount = c.device.colourChannels;
-        slot->dataSet[354] = c.device.lockFlags;
-        slot->info.dmxPortMode = c.device.dmxPortMode;
+        slot->settings.dataSet[354] = c.device.lockFlags;
+        slot->device.info.dmxPortMode = c.device.dmxPortMode;
 
         const DeviceSelectionView view = ViewOfDevice(*slot);
         SCOPED_TRACE(testing::Message()
@@ -77,7 +77,7 @@ TEST(DeviceSelectionView, WhatIsShownForADevice) {
 
 TEST(DeviceSelectionView, ModePanelCaptionNamesTheStandAloneMode) {
     auto slot = std::make_unique<DeviceSlot>();
-    slot->deviceState = 9;
+    slot->device.deviceState = 9;
     EXPECT_EQ(ViewOfDevice(*slot).modePanelCaption,
               "Actual operating mode: ILDA Bridge Receiver. Press button to switch to network mode "
               "for manual control.");

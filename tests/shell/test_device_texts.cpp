@@ -74,17 +74,17 @@ TEST(StandAloneMode, NamesOfTheStandAloneStatesOnly) {
 
 TEST(FirmwareInfoText, AllLinesLedByTheModeSentenceInStandAloneModes) {
     auto slot = std::make_unique<DeviceSlot>();
-    slot->ipAddress = Ip("198.18.1.20");
+    slot->connection.ipAddress = Ip("198.18.1.20");
     const uint8_t mac[6] = {0x00, 0x1A, 0x2B, 0xC3, 0x0D, 0xFE};
-    std::memcpy(slot->hardwareAddress, mac, sizeof mac);
-    slot->info.bootLoaderDate = 2017050301;
-    slot->info.applicationDate = 2019120501;
-    slot->info.identity[0] = 0x0012ABCD;
-    slot->info.identity[1] = 0xDEADBEEF;
-    slot->info.identity[2] = 0x00000001;
-    slot->info.hardwareId = -1;
+    std::memcpy(slot->device.hardwareAddress, mac, sizeof mac);
+    slot->device.info.bootLoaderDate = 2017050301;
+    slot->device.info.applicationDate = 2019120501;
+    slot->device.info.identity[0] = 0x0012ABCD;
+    slot->device.info.identity[1] = 0xDEADBEEF;
+    slot->device.info.identity[2] = 0x00000001;
+    slot->device.info.hardwareId = -1;
 
-    slot->deviceState = 1;  // network mode: no sentence
+    slot->device.deviceState = 1;  // network mode: no sentence
     EXPECT_EQ(FirmwareInfoText(*slot),
               "IP Adress: 198.18.1.20\r\n"
               "MAC Adress: 00:1A:2B:C3:0D:FE\r\n"
@@ -93,8 +93,8 @@ TEST(FirmwareInfoText, AllLinesLedByTheModeSentenceInStandAloneModes) {
               "Interface ID: 0012ABCD:DEADBEEF:00000001\r\n"
               "Hardware-ID: -1\r\n");
 
-    slot->deviceState = 8;
-    slot->info.hardwareId = 5;
+    slot->device.deviceState = 8;
+    slot->device.info.hardwareId = 5;
     EXPECT_EQ(FirmwareInfoText(*slot),
               "Actual operating mode: ILDA Bridge Transmitter. Press button to switch to network "
               "mode for manual control."

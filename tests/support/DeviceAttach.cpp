@@ -26,18 +26,18 @@ int AttachSlot(int slotIndex, uint32_t address, uint32_t openOptions) {
     InitDeviceLink();
     ResetSlot(slotIndex);
     DeviceSlot& slot = Devices().slots[slotIndex];
-    slot.packetCounter = kFirstPacketCounter;
+    slot.connection.packetCounter = kFirstPacketCounter;
     if (!ConnectDeviceSocket(slotIndex, address)) {
         return -1;
     }
     if (!StartTransportWorker(slotIndex)) {
-        slot.socket.Close();
+        slot.connection.socket.Close();
         return -1;
     }
     const int result = QueryDeviceInfo(slotIndex, openOptions);
-    slot.ipAddress.store(address, std::memory_order_relaxed);
-    slot.ready.store(1, std::memory_order_release);
-    slot.open.store(1, std::memory_order_release);
+    slot.connection.ipAddress.store(address, std::memory_order_relaxed);
+    slot.connection.ready.store(1, std::memory_order_release);
+    slot.device.open.store(1, std::memory_order_release);
     Devices().slotMap[slotIndex].store(slotIndex + 1, std::memory_order_release);
     RebuildReverseMap();
     return result;
@@ -48,9 +48,9 @@ void DetachSlot(int slotIndex) {
     StopTransportWorker(slotIndex, kWorkerStopTimeoutMs);
     Devices().slotMap[slotIndex].store(kNoDevice, std::memory_order_release);
     RebuildReverseMap();
-    slot.open.store(0, std::memory_order_release);
-    slot.ready.store(0, std::memory_order_release);
-    slot.socket.Close();
+    slot.device.open.store(0, std::memory_order_release);
+    slot.connection.ready.store(0, std::memory_order_release);
+    slot.connection.socket.Close();
 }
 
 void AttachedDeviceTest::TearDown() {
