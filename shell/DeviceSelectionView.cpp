@@ -1,15 +1,16 @@
 #include "shell/DeviceSelectionView.h"
 
-#include "shell/DeviceTexts.h"
+#include "maintenance/DeviceInfoText.h"
 
 namespace vorix::shell {
 
 DeviceSelectionView ViewOfDevice(const DeviceSlot& slot) {
     DeviceSelectionView view;
-    const auto mode = StandAloneModeName(slot.device.deviceState.load(std::memory_order_relaxed));
+    const auto mode =
+        maintenance::StandAloneModeName(slot.device.deviceState.load(std::memory_order_relaxed));
     view.standAlone = mode.has_value();
     if (view.standAlone) {
-        view.modePanelCaption = StandAloneModeSentence(*mode);
+        view.modePanelCaption = maintenance::StandAloneModeSentence(*mode);
     } else {
         view.showSdCard = slot.device.info.applicationDate > kSdCardFirmwareAfter;
         view.showSetupMode = slot.device.info.applicationDate > kSetupModeFirmwareAfter;

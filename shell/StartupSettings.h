@@ -1,32 +1,15 @@
 #pragma once
-// What the command line and the section "Global" of VorixNET.ini set for one run. Filled once
-// at start-up by the window thread, read by the pages afterwards.
-#include <cstddef>
-#include <cstdint>
+// Reading the start-up settings: the command line, then the section "Global" of VorixNET.ini.
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "pagekit/StartupSettings.h"
+
 namespace vorix::shell {
 
-// Longest device name pattern kept; longer ones are cut.
-inline constexpr size_t kMaxFilterNameLength = 31;
-
-struct StartupSettings {
-    std::string showFolder = "C:\\";                      // plain prefix of show files
-    std::string playerShowFolder = "e:\\d_lasershows\\";  // plain prefix of the Player list
-    bool webServerEnabled = false;
-    uint16_t webServerPort = 80;
-    bool batchMode = false;
-    bool autoProgramFileGiven = false;
-    std::string autoProgramFile{};  // text for the batch page's firmware-file field
-    std::string filterName{};       // device name pattern, at most 31 characters; empty = any
-    int32_t filterHardwareId = 0;   // 0 = any
-    std::string defaultPage{};
-    std::string startAction{};
-
-    bool operator==(const StartupSettings&) const = default;
-};
+using pagekit::kMaxFilterNameLength;
+using pagekit::StartupSettings;
 
 // Called with the number of seconds "-DELAY" asks for, at the moment the option is read.
 using StartupPause = std::function<void(int seconds)>;
@@ -43,10 +26,9 @@ void ReadCommandLine(const std::vector<std::string>& arguments, StartupSettings&
 // nothing.
 void ReadGlobalSettings(const std::string& iniPath, StartupSettings& settings);
 
-// Values of DefaultPage and StartAction that have an effect (exact, case-sensitive).
-inline constexpr const char* kDefaultPageSamplerPlayer = "Sampler_Player";
-inline constexpr const char* kDefaultPageSamplerRecorder = "Sampler_Recorder";
-inline constexpr const char* kDefaultPageFirmware = "Firmware";
-inline constexpr const char* kStartActionRecorderAutostart = "RECORDER_AUTOSTART";
+using pagekit::kDefaultPageFirmware;
+using pagekit::kDefaultPageSamplerPlayer;
+using pagekit::kDefaultPageSamplerRecorder;
+using pagekit::kStartActionRecorderAutostart;
 
 }  // namespace vorix::shell

@@ -12,7 +12,7 @@
 #include "ScratchFolder.h"
 #include "devsim/SimDeviceConfig.h"
 #include "devsim/SimHost.h"
-#include "shell/MainWindow.h"
+#include "shell/window/MainWindow.h"
 
 namespace vorix::testing {
 

@@ -31,10 +31,11 @@ TEST_F(ManualControl, SliderMoveArrivesAsTheOnePoint) {
     control<QSlider>("TrackBar_I")->setValue(7);  // user colour 1 on this hardware
     EXPECT_EQ(control<QLabel>("Label_Y")->text(), "ScannerY: -1948");
     EXPECT_EQ(control<QLabel>("Label_I")->text(), "UserColor1: 7");
-    SaveScreenshot("manual-control");
     const uint64_t before = host().device(0).counters().completeBuffers;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return host().device(0).counters().completeBuffers > before; }, 2000));
+    // After the wait: grabbing the window takes long enough for the frame to arrive meanwhile.
+    SaveScreenshot("manual-control");
     QTest::qWait(100);
 
     StopDevicesKeepingTheirState();

@@ -33,6 +33,7 @@ TEST_F(WindowStartup, NoInterfaceShowsTheFirmwarePageWithItsPanel) {
     EXPECT_EQ(window().activePage(), Page::Firmware);
     EXPECT_EQ(window().selectedPosition(), -1) << "no device selection without devices";
     EXPECT_EQ(window().windowTitle(), "Tarvis Admin Tool   v1.38       (Dez  8 2020)");
+    SaveScreenshot("no-interface");
 }
 
 TEST_F(WindowStartup, DevicesAreListedInDiscoveryOrderWithTheirNames) {

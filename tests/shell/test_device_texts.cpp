@@ -9,10 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "maintenance/DeviceInfoText.h"
 #include "platform/NetInterfaces.h"
 
 namespace vorix::shell {
 namespace {
+
+using maintenance::FirmwareInfoText;
+using maintenance::StandAloneModeName;
+using maintenance::StandAloneModeSentence;
 
 uint32_t Ip(const char* dotted) {
     return ParseIpv4(dotted).value();

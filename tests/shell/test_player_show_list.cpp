@@ -1,4 +1,4 @@
-#include "shell/PlayerShowList.h"
+#include "content/PlayerShowList.h"
 
 #include <stdlib.h>
 
@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include "ScratchFolder.h"
 
-namespace vorix::shell {
+namespace vorix::content {
 namespace {
 
 class PlayerShowList : public ::testing::Test {
@@ -57,4 +57,4 @@ TEST_F(PlayerShowList, MissingFolderListsNothing) {
 }
 
 }  // namespace
-}  // namespace vorix::shell
+}  // namespace vorix::content

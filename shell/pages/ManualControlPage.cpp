@@ -1,4 +1,4 @@
-#include "shell/ManualControlPage.h"
+#include "shell/pages/ManualControlPage.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +20,7 @@ namespace vorix::shell {
 namespace {
 
 constexpr int kReselectDelayMs = 200;
+constexpr int kDmxInputIntervalMs = 50;
 
 struct PointSliderDesign {
     const char* slider;
@@ -48,13 +49,34 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect 
 
 }  // namespace
 
-ManualControlPage::ManualControlPage(std::function<DeviceHandle()> selectedDevice,
-                                     std::function<void()> reselect, QWidget* parent)
-    : QWidget(parent), selectedDevice_(std::move(selectedDevice)), reselect_(std::move(reselect)) {
+ManualControlPage::ManualControlPage(pagekit::PageHost& host, QWidget* parent)
+    : Page(host, parent) {
     BuildPointSliders();
     BuildDmxBlock();
     BuildModeControls();
     BuildModePanel();
+    dmxTimer_ = AddTimer("Timer_DMX", kDmxInputIntervalMs, true);
+    connect(dmxTimer_, &QTimer::timeout, this, &ManualControlPage::ShowDmxInput);
+    connect(dmxActive_, &QCheckBox::toggled, this, [this](bool active) {
+        if (active) {
+            dmxTimer_->start();
+        } else {
+            dmxTimer_->stop();
+        }
+    });
+}
+
+void ManualControlPage::Start() {
+    ShowDmxChannels();
+}
+
+void ManualControlPage::DeviceSelected(const DeviceSlot&,
+                                       const pagekit::DeviceSelectionView& view) {
+    ApplyDeviceView(view);
+    if (!view.standAlone) {
+        ResetModeSelector();
+    }
+    UpdateManualLabels();
 }
 
 void ManualControlPage::BuildPointSliders() {
@@ -115,7 +137,6 @@ void ManualControlPage::BuildDmxBlock() {
     dmxActive_->setObjectName("CheckBox_DMX_Active");
     dmxActive_->setChecked(true);
     dmxActive_->setGeometry(470, 214, 120, 20);
-    connect(dmxActive_, &QCheckBox::toggled, this, &ManualControlPage::dmxActiveToggled);
 
     dmxInputMemo_ = new QPlainTextEdit(this);
     dmxInputMemo_->setObjectName("Memo_DMX_in");
@@ -162,7 +183,7 @@ void ManualControlPage::BuildModePanel() {
 }
 
 void ManualControlPage::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
+    Page::resizeEvent(event);
     modePanel_->setGeometry(rect());
     switchToNetwork_->setGeometry(rect().adjusted(40, 120, -40, -220));
     // The input memo takes the rest of the page below the sliders.
@@ -172,7 +193,7 @@ void ManualControlPage::resizeEvent(QResizeEvent* event) {
 }
 
 int ManualControlPage::SelectedSlotIndex() const {
-    return SlotOfDevice(selectedDevice_());
+    return SlotOfDevice(host().SelectedDevice());
 }
 
 int32_t ManualControlPage::SelectedHardwareId() const {
@@ -202,7 +223,7 @@ void ManualControlPage::UpdateManualLabels() {
 
 void ManualControlPage::SendManualPoint() {
     UpdateManualLabels();
-    const DeviceHandle device = selectedDevice_();
+    const DeviceHandle device = host().SelectedDevice();
     if (SlotOfDevice(device) == kNoDevice) {
         return;
     }
@@ -224,7 +245,7 @@ void ManualControlPage::ShowDmxChannels() {
 }
 
 void ManualControlPage::SetDmxChannels() {
-    const DeviceHandle device = selectedDevice_();
+    const DeviceHandle device = host().SelectedDevice();
     if (updatingDmx_ || SlotOfDevice(device) == kNoDevice) {
         return;
     }
@@ -240,7 +261,7 @@ void ManualControlPage::SetDmxChannels() {
 }
 
 void ManualControlPage::ShowDmxInput() {
-    const DeviceHandle device = selectedDevice_();
+    const DeviceHandle device = host().SelectedDevice();
     if (!dmxActive_->isChecked() || SlotOfDevice(device) == kNoDevice) {
         return;
     }
@@ -256,7 +277,7 @@ bool ManualControlPage::dmxInputActive() const {
     return dmxActive_->isChecked();
 }
 
-void ManualControlPage::ApplyDeviceView(const DeviceSelectionView& view) {
+void ManualControlPage::ApplyDeviceView(const pagekit::DeviceSelectionView& view) {
     if (view.standAlone) {
         switchToNetwork_->setText(QString::fromStdString(view.modePanelCaption));
         modePanel_->setGeometry(rect());
@@ -284,7 +305,7 @@ void ManualControlPage::SwitchMode(const ControlRecord& record) {
         return;
     }
     SendControl(slot, record);
-    QTimer::singleShot(kReselectDelayMs, this, [this] { reselect_(); });
+    QTimer::singleShot(kReselectDelayMs, this, [this] { host().Reselect(); });
 }
 
 void ManualControlPage::SetModeClick() {

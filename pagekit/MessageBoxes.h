@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace vorix::shell {
+namespace vorix::pagekit {
 
 enum class MessageButtons { Ok, YesNo, OkCancel };
 enum class MessageAnswer { Ok, Yes, No, Cancel };
@@ -26,4 +26,4 @@ MessageBoxes* InstallMessageBoxes(MessageBoxes* boxes);
 // The usual failure box: caption "Error", one OK button.
 void ShowError(QWidget* parent, const QString& text);
 
-}  // namespace vorix::shell
+}  // namespace vorix::pagekit

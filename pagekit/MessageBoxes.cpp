@@ -1,8 +1,8 @@
-#include "shell/MessageBoxes.h"
+#include "pagekit/MessageBoxes.h"
 
 #include <QMessageBox>
 
-namespace vorix::shell {
+namespace vorix::pagekit {
 namespace {
 
 class QtMessageBoxes final : public MessageBoxes {
@@ -48,4 +48,4 @@ void ShowError(QWidget* parent, const QString& text) {
     Messages().Show(parent, QStringLiteral("Error"), text, MessageButtons::Ok);
 }
 
-}  // namespace vorix::shell
+}  // namespace vorix::pagekit

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace vorix::shell {
+namespace vorix::content {
 
 inline constexpr const char* kNoShowSelected = "--- select a show file to be loaded ---";
 
@@ -13,4 +13,4 @@ inline constexpr const char* kNoShowSelected = "--- select a show file to be loa
 // unreadable folder lists nothing.
 std::vector<std::string> ShowFilesWithPrefix(const std::string& prefix);
 
-}  // namespace vorix::shell
+}  // namespace vorix::content

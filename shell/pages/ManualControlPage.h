@@ -2,12 +2,11 @@
 // The "Manual Control" page: point sliders, the manual DMX block with the DMX input memo, the
 // operating-mode switch, shutter and identify, and the panel that covers the page while the
 // device runs a stand-alone mode. Every handler works on the device selected in the window.
-#include <QWidget>
+// Its timer Timer_DMX reads the DMX input while "DMX active" is ticked.
 #include <array>
-#include <functional>
 
 #include "devicelink/DeviceTable.h"
-#include "shell/DeviceSelectionView.h"
+#include "pagekit/Page.h"
 #include "shell/DmxOutputBlock.h"
 #include "shell/ManualControl.h"
 
@@ -18,17 +17,19 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;
+class QTimer;
 
 namespace vorix::shell {
 
-class ManualControlPage : public QWidget {
+class ManualControlPage : public pagekit::Page {
     Q_OBJECT
 
   public:
-    // selectedDevice gives the handle of the selected list position (0 when none); reselect
-    // runs the device selection again after a mode switch.
-    ManualControlPage(std::function<DeviceHandle()> selectedDevice, std::function<void()> reselect,
-                      QWidget* parent = nullptr);
+    explicit ManualControlPage(pagekit::PageHost& host, QWidget* parent = nullptr);
+
+    // The DMX output labels.
+    void Start() override;
+    void DeviceSelected(const DeviceSlot& slot, const pagekit::DeviceSelectionView& view) override;
 
     // Slider labels for the selected device; sends nothing.
     void UpdateManualLabels();
@@ -37,15 +38,12 @@ class ManualControlPage : public QWidget {
     // The memo from the selected device's DMX input.
     void ShowDmxInput();
     // The mode panel and the controls device selection shows or hides.
-    void ApplyDeviceView(const DeviceSelectionView& view);
+    void ApplyDeviceView(const pagekit::DeviceSelectionView& view);
     // The mode selector back to "DIP-Switch".
     void ResetModeSelector();
 
     bool dmxInputActive() const;
     const DmxOutputBlock& dmxOutput() const { return dmx_; }
-
-  Q_SIGNALS:
-    void dmxActiveToggled(bool active);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -66,8 +64,6 @@ class ManualControlPage : public QWidget {
     void BuildModeControls();
     void BuildModePanel();
 
-    std::function<DeviceHandle()> selectedDevice_;
-    std::function<void()> reselect_;
     DmxOutputBlock dmx_;
     bool updatingDmx_ = false;  // set while the program moves the DMX sliders
 
@@ -88,6 +84,7 @@ class ManualControlPage : public QWidget {
     QPushButton* identify_ = nullptr;
     QFrame* modePanel_ = nullptr;
     QPushButton* switchToNetwork_ = nullptr;
+    QTimer* dmxTimer_ = nullptr;
 };
 
 }  // namespace vorix::shell

@@ -1,11 +1,11 @@
-#include "shell/PlayerShowList.h"
+#include "content/PlayerShowList.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <cctype>
 
-namespace vorix::shell {
+namespace vorix::content {
 namespace {
 
 bool EndsWithIni(const std::string& name) {
@@ -44,4 +44,4 @@ std::vector<std::string> ShowFilesWithPrefix(const std::string& prefix) {
     return files;
 }
 
-}  // namespace vorix::shell
+}  // namespace vorix::content

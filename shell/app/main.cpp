@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/MainWindow.h"
+#include "shell/window/MainWindow.h"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);

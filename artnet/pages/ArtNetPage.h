@@ -1,0 +1,23 @@
+#pragma once
+// The "ArtNet" page: Art-Net receiver, recorder and player. For now its auto-start list
+// ComboBox_ArtNet_AutoStartIndex and the recorder's timer Timer_ArtNet_Recorder.
+#include "pagekit/Page.h"
+
+class QComboBox;
+
+namespace vorix::artnet {
+
+class ArtNetPage : public pagekit::Page {
+    Q_OBJECT
+
+  public:
+    explicit ArtNetPage(pagekit::PageHost& host, QWidget* parent = nullptr);
+
+    // The auto-start list: "OFF", then the universes "1" to "32".
+    void Start() override;
+
+  private:
+    QComboBox* autoStart_ = nullptr;
+};
+
+}  // namespace vorix::artnet

@@ -1,0 +1,34 @@
+#include "sampler/pages/SamplerPage.h"
+
+#include <QTabWidget>
+
+#include "pagekit/StartupSettings.h"
+
+namespace vorix::sampler {
+namespace {
+
+constexpr int kPlayer = 0;
+constexpr int kRecorder = 1;
+
+}  // namespace
+
+SamplerPage::SamplerPage(pagekit::PageHost& host, QWidget* parent) : Page(host, parent) {
+    subPages_ = AddSubPages("PageControl_ADC_RecPlay", {{"Player", "TabSheet_ADC_Player"},
+                                                        {"Recorder", "TabSheet_ADC_Recorder"}});
+    subPages_->setCurrentIndex(kPlayer);
+    AddTimer("Timer_ADC_Sampler", 40, false);
+}
+
+bool SamplerPage::OpensAsDefaultPage(const std::string& name) {
+    if (name == pagekit::kDefaultPageSamplerPlayer) {
+        subPages_->setCurrentIndex(kPlayer);
+        return true;
+    }
+    if (name == pagekit::kDefaultPageSamplerRecorder) {
+        subPages_->setCurrentIndex(kRecorder);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace vorix::sampler

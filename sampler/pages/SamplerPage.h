@@ -1,0 +1,23 @@
+#pragma once
+// The "Sampler" page, sub-pages "Player" and "Recorder", and the sampler's timer
+// Timer_ADC_Sampler.
+#include "pagekit/Page.h"
+
+class QTabWidget;
+
+namespace vorix::sampler {
+
+class SamplerPage : public pagekit::Page {
+    Q_OBJECT
+
+  public:
+    explicit SamplerPage(pagekit::PageHost& host, QWidget* parent = nullptr);
+
+    // "Sampler_Player" and "Sampler_Recorder", each with its sub-page.
+    bool OpensAsDefaultPage(const std::string& name) override;
+
+  private:
+    QTabWidget* subPages_ = nullptr;
+};
+
+}  // namespace vorix::sampler

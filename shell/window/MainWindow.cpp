@@ -1,0 +1,253 @@
+#include "shell/window/MainWindow.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTabWidget>
+
+#include "devicelink/DeviceLink.h"
+#include "devicelink/DeviceTable.h"
+#include "devicelink/SystemCommands.h"
+#include "platform/Clock.h"
+#include "shell/CloseBlanking.h"
+#include "shell/DeviceSelectionView.h"
+#include "shell/WindowPlacement.h"
+#include "shell/WindowTitle.h"
+
+namespace vorix::shell {
+namespace {
+
+constexpr int kClientWidth = 698;
+constexpr int kClientHeight = 513;
+// Design position of the window; moved to the corner when it does not fit the screen.
+constexpr int kDesignLeft = 192;
+constexpr int kDesignTop = 114;
+
+const QColor kHighlightedTab(0, 0, 192);
+
+}  // namespace
+
+TForm1::TForm1(StartupEnvironment environment, QWidget* parent)
+    : QWidget(parent), environment_(std::move(environment)) {
+    BuildWindow();
+    // Keep the window on the screen.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const WindowRect placed =
+            OnScreen({kDesignLeft, kDesignTop, frameSize().width(), frameSize().height()},
+                     screen->geometry().width(), screen->geometry().height());
+        move(placed.left, placed.top);
+    }
+    // The command line, then the section "Global" of the settings file, which wins.
+    StartupPause pause = environment_.pause;
+    if (!pause) {
+        pause = [](int seconds) { SleepMs(static_cast<uint32_t>(seconds) * 1000); };
+    }
+    ReadCommandLine(environment_.arguments, settings_, pause);
+    ReadGlobalSettings(environment_.settingsPath, settings_);
+    BuildPages();  // the pages take what the settings give them
+    InitDeviceLink();
+    ApplyInitialState();
+    // The programming station finds no devices and runs none of what follows.
+    if (settings_.batchMode) {
+        EnterBatchMode();
+        return;
+    }
+    setWindowTitle(QString::fromStdString(WindowTitle(false)));
+    devices_ = DiscoverAndOpenDevices(settings_);
+    totalDevices_->setText(QStringLiteral("%1 device(s) found.").arg(devices_.size()));
+    for (pagekit::Page* each : pages_) {
+        each->Start();
+    }
+    if (devices_.empty()) {
+        ActivatePage(Page::Firmware);  // its panel tells that no interface was found
+    }
+    pageControl_->tabBar()->setTabTextColor(pageControl_->currentIndex(), kHighlightedTab);
+    FillDeviceSelector();
+    ApplyDefaultPage();
+    {
+        const QSignalBlocker quiet(deviceSelector_);
+        deviceSelector_->setCurrentIndex(devices_.empty() ? -1 : 0);
+    }
+    if (!devices_.empty()) {
+        SelectDevice(0);
+    }
+}
+
+TForm1::~TForm1() {
+    // The pages go with the page control, after this object's members: no handler may run then.
+    disconnect(pageControl_, nullptr, this, nullptr);
+    disconnect(deviceSelector_, nullptr, this, nullptr);
+}
+
+void TForm1::BuildWindow() {
+    setObjectName("Form1");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(kClientWidth, kClientHeight);
+
+    deviceSelector_ = new QComboBox(this);
+    deviceSelector_->setObjectName("ComboBox_SelectDevice");
+    deviceSelector_->setEditable(false);
+    deviceSelector_->setMaxVisibleItems(25);
+    deviceSelector_->setGeometry(4, 4, 330, 24);
+    connect(deviceSelector_, &QComboBox::currentIndexChanged, this,
+            [this](int position) { SelectDevice(position); });
+
+    totalDevices_ = new QLabel(this);
+    totalDevices_->setObjectName("Label_Total_Devices");
+    totalDevices_->setGeometry(344, 8, 300, 18);
+
+    pageControl_ = new QTabWidget(this);
+    pageControl_->setObjectName("PageControl");
+    pageControl_->setGeometry(0, 32, kClientWidth, kClientHeight - 32);
+    pageControl_->setUsesScrollButtons(false);  // every tab visible, in rows when needed
+    pageControl_->tabBar()->setExpanding(false);
+}
+
+void TForm1::BuildPages() {
+    const PageEnvironment pageEnvironment{environment_.setupMode};
+    for (int i = 0; i < kPageCount; ++i) {
+        const PageRow& row = kPageTable[static_cast<size_t>(i)];
+        Q_ASSERT(static_cast<int>(row.page) == i);
+        pagekit::Page* sheet = row.make(*this, pageEnvironment);
+        sheet->SetDesign(row.designName, row.caption);
+        pageControl_->addTab(sheet, sheet->caption());
+        pages_[static_cast<size_t>(i)] = sheet;
+    }
+    connect(pageControl_, &QTabWidget::currentChanged, this, &TForm1::PageChange);
+}
+
+void TForm1::ApplyInitialState() {
+    for (const PageRow& row : kPageTable) {
+        ShowPage(row.page, row.shownAtStart);
+    }
+    ActivatePage(Page::ManualControl);
+}
+
+void TForm1::EnterBatchMode() {
+    setWindowTitle(QString::fromStdString(WindowTitle(true)));
+    ShowPage(Page::AutoProgram, true);
+    ActivatePage(Page::AutoProgram);
+    ShowPage(Page::ManualControl, false);
+    ShowPage(Page::Firmware, false);
+    deviceSelector_->setEnabled(false);
+}
+
+void TForm1::FillDeviceSelector() {
+    const QSignalBlocker quiet(deviceSelector_);
+    deviceSelector_->clear();
+    PublishSelectorTable(devices_);
+    for (int position = 0; position < static_cast<int>(devices_.size()); ++position) {
+        const int slot = SlotOfDevice(devices_[static_cast<size_t>(position)].handle);
+        if (slot != kNoDevice) {
+            int32_t level = 0;
+            uint32_t writeProtection = 0;
+            QueryFlashProtection(slot, level, writeProtection);
+        }
+        deviceSelector_->addItem(QString::fromStdString(EntryTextOf(devices_, position)));
+    }
+}
+
+void TForm1::ApplyDefaultPage() {
+    for (const PageRow& row : kPageTable) {
+        if (page(row.page)->OpensAsDefaultPage(settings_.defaultPage)) {
+            ShowPage(row.page, true);
+            ActivatePage(row.page);
+            return;
+        }
+    }
+}
+
+DeviceHandle TForm1::SelectedDevice() const {
+    return DeviceOfListIndex(deviceSelector_->currentIndex());
+}
+
+pagekit::StatusSink& TForm1::status() {
+    return environment_.status != nullptr ? *environment_.status : silentStatus_;
+}
+
+bool TForm1::isPageShown(Page which) const {
+    return pageControl_->isTabVisible(static_cast<int>(which));
+}
+
+Page TForm1::activePage() const {
+    return static_cast<Page>(pageControl_->currentIndex());
+}
+
+void TForm1::ShowPage(Page which, bool shown) {
+    pageControl_->setTabVisible(static_cast<int>(which), shown);
+}
+
+void TForm1::ActivatePage(Page which) {
+    activatingByCode_ = true;
+    pageControl_->setCurrentIndex(static_cast<int>(which));
+    activatingByCode_ = false;
+}
+
+void TForm1::PageChange(int entered) {
+    const int left = currentPageIndex_;
+    currentPageIndex_ = entered;
+    pageControl_->tabBar()->setTabTextColor(left, QColor());
+    pageControl_->tabBar()->setTabTextColor(entered, kHighlightedTab);
+    // Only the operator's page changes run the handlers; a page the program activates
+    // (start-up, device selection) does not, so setup mode is never entered by accident.
+    if (!activatingByCode_) {
+        pages_[static_cast<size_t>(left)]->Leaving();
+        pages_[static_cast<size_t>(entered)]->Entered();
+    }
+}
+
+void TForm1::SelectDevice(int position) {
+    // What the active page holds on a device (setup mode) belongs to one device at a time.
+    if (selectedPosition_ != -1) {
+        page(activePage())->Leaving();
+    }
+    selectedPosition_ = position;
+    DeviceSlot* slot = SlotOf(DeviceOfListIndex(position));
+    if (slot == nullptr) {
+        return;
+    }
+    selectedSlot_ = slot;
+    // A device in a stand-alone mode is offered only the switch back to network control.
+    const DeviceSelectionView view = ViewOfDevice(*slot);
+    if (view.standAlone) {
+        ActivatePage(Page::ManualControl);
+        ShowPage(Page::SdCard, false);
+        ShowPage(Page::Settings, false);
+    } else {
+        ShowPage(Page::SdCard, view.showSdCard);
+        ShowPage(Page::SetupMode, view.showSetupMode);
+        ShowPage(Page::Settings, true);
+    }
+    // Settings can lock the operating-mode and correction functions.
+    ShowPage(Page::Geometry, !view.modeFunctionsLocked);
+    ShowPage(Page::ColorMapping, !view.modeFunctionsLocked);
+    // Each page shows what suits the device; nothing is sent.
+    for (pagekit::Page* each : pages_) {
+        each->DeviceSelected(*slot, view);
+    }
+    page(activePage())->Entered();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    StopAndDarken();
+    QWidget::closeEvent(event);
+}
+
+void TForm1::StopAndDarken() {
+    if (stopped_) {
+        return;
+    }
+    stopped_ = true;
+    for (pagekit::Page* each : pages_) {
+        each->Stop();
+    }
+    DarkenLitDevices();
+}
+
+}  // namespace vorix::shell
