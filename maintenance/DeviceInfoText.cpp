@@ -62,4 +62,8 @@ std::string FirmwareInfoText(const DeviceSlot& slot) {
     return text;
 }
 
+std::string NotConfirmedInfoText(const DeviceSlot& slot) {
+    return "The device did not confirm network mode.\r\n" + FirmwareInfoText(slot);
+}
+
 }  // namespace vorix::maintenance

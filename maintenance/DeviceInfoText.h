@@ -21,4 +21,8 @@ std::string StandAloneModeSentence(const std::string& modeName);
 // (without a line break of its own) when the device runs a stand-alone mode.
 std::string FirmwareInfoText(const DeviceSlot& slot);
 
+// The information text of a device that is open but did not confirm network mode: the reason,
+// then what the device reported.
+std::string NotConfirmedInfoText(const DeviceSlot& slot);
+
 }  // namespace vorix::maintenance

@@ -39,6 +39,9 @@ class Page : public QWidget {
     virtual void Stop();
     // Another device was selected: show what suits it. Sends nothing.
     virtual void DeviceSelected(const DeviceSlot& slot, const DeviceSelectionView& view);
+    // Another device was selected that is open but cannot be driven: it did not confirm network
+    // mode when it was opened. Pages that describe the device say so. Sends nothing.
+    virtual void DeviceNotConfirmed(const DeviceSlot& /*slot*/) {}
     // The operator entered the page, or selected another device while it is the active page.
     virtual void Entered() {}
     // The operator leaves the page, or is about to select another device while it is the

@@ -41,6 +41,10 @@ void FirmwarePage::DeviceSelected(const DeviceSlot& slot, const pagekit::DeviceS
     memo_->setPlainText(QString::fromStdString(FirmwareInfoText(slot)));
 }
 
+void FirmwarePage::DeviceNotConfirmed(const DeviceSlot& slot) {
+    memo_->setPlainText(QString::fromStdString(NotConfirmedInfoText(slot)));
+}
+
 bool FirmwarePage::OpensAsDefaultPage(const std::string& name) {
     return name == pagekit::kDefaultPageFirmware;
 }

@@ -17,6 +17,7 @@ class FirmwarePage : public pagekit::Page {
 
     // Without devices the panel covers the page.
     void Start() override;
+    void DeviceNotConfirmed(const DeviceSlot& slot) override;
     void DeviceSelected(const DeviceSlot& slot, const pagekit::DeviceSelectionView& view) override;
     // "Firmware".
     bool OpensAsDefaultPage(const std::string& name) override;

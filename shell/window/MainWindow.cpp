@@ -10,6 +10,7 @@
 #include <QTabWidget>
 
 #include "devicelink/DeviceLink.h"
+#include "devicelink/DeviceOpen.h"
 #include "devicelink/DeviceTable.h"
 #include "devicelink/SystemCommands.h"
 #include "platform/Clock.h"
@@ -208,8 +209,15 @@ void TForm1::SelectDevice(int position) {
         page(activePage())->Leaving();
     }
     selectedPosition_ = position;
-    DeviceSlot* slot = SlotOf(DeviceOfListIndex(position));
+    const DeviceHandle handle = DeviceOfListIndex(position);
+    DeviceSlot* slot = SlotOf(handle);
     if (slot == nullptr) {
+        // Open but not usable: nothing can be done with it, but the operator learns why.
+        if (StartUpOf(handle) == StartUp::kNotConfirmed) {
+            for (pagekit::Page* each : pages_) {
+                each->DeviceNotConfirmed(Devices().slots[handle - 1]);
+            }
+        }
         return;
     }
     selectedSlot_ = slot;

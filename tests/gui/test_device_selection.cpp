@@ -57,6 +57,22 @@ TEST_F(DeviceSelection, InformationTextOfANetworkDevice) {
     SaveScreenshot("firmware-page");
 }
 
+// The device answers everything but the control record for network mode: it is listed under
+// its usual entry, and its information text says why nothing can be done with it.
+TEST_F(DeviceSelection, DeviceThatDidNotConfirmNetworkModeSaysSo) {
+    devsim::SimDeviceConfig device = Device(13);
+    device.unansweredCommand = 18;  // the control record
+    Serve({device});
+    StartWindow();
+    ASSERT_EQ(window().deviceList().size(), 1u);
+    EXPECT_EQ(control<QComboBox>("ComboBox_SelectDevice")->itemText(0).toStdString(),
+              "1:" + device.name + " @127.0.0.14");
+    const std::string memo =
+        control<QPlainTextEdit>("Memo_Firmware")->toPlainText().remove('\r').toStdString();
+    EXPECT_EQ(memo.rfind("The device did not confirm network mode.\nIP Adress: 127.0.0.14", 0), 0u)
+        << memo;
+}
+
 TEST_F(DeviceSelection, FirmwareVersionsDecideSdCardAndSetupMode) {
     struct Case {
         uint32_t firmware;
