@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: scripts/test.sh [DIR] [cmake options...]
-# Network tests use fixed ports on loopback and share a ctest resource lock, so they never run
-# at the same time; everything else runs in parallel.
+# Fixed-port tests (test_fixedport_*) use the devices' ports on loopback and share a ctest
+# resource lock, so they never run at the same time; everything else runs in parallel.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup-deps.sh"

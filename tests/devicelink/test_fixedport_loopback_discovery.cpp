@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceTable.h"
 #include "devicelink/Discovery.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "devicelink/DeviceClose.h"
 #include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceOpen.h"
