@@ -71,6 +71,8 @@ TEST_F(DeviceSelection, DeviceThatDidNotConfirmNetworkModeSaysSo) {
         control<QPlainTextEdit>("Memo_Firmware")->toPlainText().remove('\r').toStdString();
     EXPECT_EQ(memo.rfind("The device did not confirm network mode.\nIP Adress: 127.0.0.14", 0), 0u)
         << memo;
+    window().ActivatePage(shell::Page::Firmware);
+    SaveScreenshot("not-confirmed");
 }
 
 TEST_F(DeviceSelection, FirmwareVersionsDecideSdCardAndSetupMode) {
