@@ -5,6 +5,7 @@
 #include "devicelink/DiscoverySettings.h"
 #include "devicelink/NetTrace.h"
 #include "devicelink/ReconnectWatchdog.h"
+#include "platform/SettingsLocation.h"
 
 namespace vorix {
 namespace {
@@ -22,8 +23,8 @@ int InitDeviceLink() {
     ResetDeviceTable();
     Devices().watchdogRunning.store(1, std::memory_order_relaxed);
     StartReconnectWatchdog();
-    ReadNetDebugSettings();
-    ReadDiscoverySettings();
+    ReadNetDebugSettings(UsableSettingsFile("netdbg.ini"));
+    ReadDiscoverySettings(UsableSettingsFile("VorixNET.ini"));
     SetDetailReader(ReadDetailsByOpening);
     TraceRecord(kTraceStartUp, 0, 0, 0, 0, 0, nullptr, 0);
     return 0;

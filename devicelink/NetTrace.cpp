@@ -65,7 +65,12 @@ void ReadNetDebugSettings(const std::string& path) {
     TraceState& state = State();
     std::lock_guard<std::mutex> guard(state.mutex);
     const IniFile ini(path);
-    const std::string fileName = ini.ReadString("Global", "FN");
+    std::string fileName = ini.ReadString("Global", "FN");
+    // A relative trace file lies beside the settings file that names it.
+    const size_t folderEnd = path.rfind('/');
+    if (!fileName.empty() && fileName[0] != '/' && folderEnd != std::string::npos) {
+        fileName = path.substr(0, folderEnd + 1) + fileName;
+    }
     if (!fileName.empty() && state.file == nullptr) {
         state.file = std::fopen(fileName.c_str(), "wb");
     }

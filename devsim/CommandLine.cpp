@@ -88,6 +88,9 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
         if (argument == "--help" || argument == "-h") {
             commandLine.help = true;
             return true;
+        } else if (argument == "--version") {
+            commandLine.version = true;
+            return true;
         } else if (argument == "--keys-markdown") {
             commandLine.keysMarkdown = true;
             return true;
@@ -223,6 +226,7 @@ std::string HelpText() {
            "  --fault-seed N     seed of the first device's sequence (default 1; device N\n"
            "                     uses N - 1 more), so that a run can be repeated\n"
            "  --help, -h         show this text\n"
+           "  --version          show the version\n"
            "\n"
            "Devices without address= take the lowest free address from 127.0.0.2 on. Every\n"
            "device address must belong to an interface of this host (all of 127.0.0.0/8 does\n"

@@ -10,6 +10,7 @@ namespace vorix::devsim {
 // What vorix-devsim was asked to run.
 struct CommandLine {
     bool help = false;
+    bool version = false;
     bool keysMarkdown = false;  // print the device keys as the README's table (not in --help)
     std::vector<SimDeviceConfig> devices;
     SimHostOptions host;

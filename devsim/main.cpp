@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "VorixVersion.h"
 #include "devsim/CommandLine.h"
 #include "devsim/DeviceKeys.h"
 #include "devsim/SimHost.h"
@@ -47,6 +48,10 @@ int main(int argc, char** argv) {
     }
     if (commandLine.help) {
         std::fputs(HelpText().c_str(), stdout);
+        return 0;
+    }
+    if (commandLine.version) {
+        std::printf("vorix-devsim %s\n", VORIX_VERSION_FULL);
         return 0;
     }
     if (commandLine.keysMarkdown) {

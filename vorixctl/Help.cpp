@@ -1,5 +1,6 @@
 #include "vorixctl/Help.h"
 
+#include "platform/SettingsLocation.h"
 #include "vorixctl/ModeNames.h"
 
 namespace vorix::ctl {
@@ -16,10 +17,16 @@ constexpr const char* kExitText =
     "--force); 5 the device did not answer or could not be opened; 6 the device answered\n"
     "but did not confirm network mode when it was opened (it is closed again).\n";
 
-constexpr const char* kDiscoveryText =
-    "Discovery uses every non-loopback IPv4 interface unless the key Discovery_Interfaces in\n"
-    "section [Global] of VorixNET.ini, or the environment variable\n"
-    "VORIXNET_DISCOVERY_INTERFACES, names address/prefix pairs, e.g. 127.0.0.1/8.\n";
+std::string DiscoveryText() {
+    return "Discovery uses every non-loopback IPv4 interface unless the key Discovery_Interfaces "
+           "in\n"
+           "section [Global] of VorixNET.ini, or the environment variable\n"
+           "VORIXNET_DISCOVERY_INTERFACES, names address/prefix pairs, e.g. 127.0.0.1/8.\n"
+           "Settings file: " +
+           DescribeSettingsFile(SettingsFilePath("VorixNET.ini")) +
+           "\n(VorixNET.ini of the working directory when there is one, else the one in\n"
+           "$XDG_CONFIG_HOME/VorixNET, by default ~/.config/VorixNET.)\n";
+}
 
 std::string ModeList() {
     std::string text;
@@ -53,10 +60,11 @@ std::string OverallHelp() {
                "statistics\n"
                "                                  each second\n"
                "\n"
+               "vorixctl --version prints the version.\n"
                "Commands that open a device accept --force: open it even while it is busy.\n"
                "Output is blanked when a command ends, also on Ctrl-C or SIGTERM.\n"
                "\n") +
-           kDeviceText + "\n" + kDiscoveryText + "\n" + kExitText;
+           kDeviceText + "\n" + DiscoveryText() + "\n" + kExitText;
 }
 
 std::string CommandHelp(std::string_view command) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "VorixVersion.h"
 #include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceTable.h"
 #include "vorixctl/Commands.h"
@@ -51,6 +52,10 @@ int main(int argc, char** argv) {
     }
     const std::string command = arguments[0];
     arguments.erase(arguments.begin());
+    if (command == "--version") {
+        std::printf("vorixctl %s\n", VORIX_VERSION_FULL);
+        return vorix::ctl::kExitOk;
+    }
     if (command == "--help" || command == "-h" || command == "help") {
         const std::string text =
             arguments.empty() ? vorix::ctl::OverallHelp() : vorix::ctl::CommandHelp(arguments[0]);

@@ -1,20 +1,29 @@
 // VorixNET: finds Vorix network laser interfaces and administers, tests and drives them.
 #include <QApplication>
-#include <QDir>
 #include <QMessageBox>
+#include <cstdio>
 #include <exception>
 #include <string>
 #include <vector>
 
+#include "VorixVersion.h"
+#include "platform/SettingsLocation.h"
+#include "shell/ProgramHelp.h"
 #include "shell/window/MainWindow.h"
 
 int main(int argc, char** argv) {
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    // Answered before Qt opens its display connection, so that both work without one.
+    if (const auto text = vorix::shell::InformationRequest(
+            arguments, VORIX_VERSION_FULL,
+            vorix::DescribeSettingsFile(vorix::SettingsFilePath("VorixNET.ini")))) {
+        std::fputs(text->c_str(), stdout);
+        return 0;
+    }
     QApplication application(argc, argv);
     vorix::shell::StartupEnvironment environment;
-    for (int i = 1; i < argc; ++i) {
-        environment.arguments.emplace_back(argv[i]);
-    }
-    environment.settingsPath = QDir::currentPath().toStdString() + "/VorixNET.ini";
+    environment.arguments = std::move(arguments);
+    environment.settingsPath = vorix::UsableSettingsFile("VorixNET.ini");
     try {
         vorix::shell::TForm1 window(std::move(environment));
         window.show();

@@ -27,7 +27,7 @@ using maintenance::SetupModeHooks;
 // What the start-up reads from outside the window.
 struct StartupEnvironment {
     std::vector<std::string> arguments;  // after the program name
-    std::string settingsPath;            // VorixNET.ini of the working directory
+    std::string settingsPath;            // the VorixNET.ini read; empty = the defaults
     StartupPause pause;                  // "-DELAY"; sleeps when empty
     SetupModeHooks setupMode;
     pagekit::StatusSink* status = nullptr;  // shows nothing when empty
