@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format
     iproute2 python3
+    lintian desktop-file-utils appstream man-db dpkg-dev fakeroot file
     qt6-base-dev qt6-base-dev-tools xvfb xauth
 )
 
