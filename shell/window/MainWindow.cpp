@@ -162,6 +162,11 @@ void TForm1::ApplyDefaultPage() {
             return;
         }
     }
+    // The pages hidden in normal use are reached by their caption.
+    if (const std::optional<Page> hidden = HiddenPageCaptioned(settings_.defaultPage)) {
+        ShowPage(*hidden, true);
+        ActivatePage(*hidden);
+    }
 }
 
 DeviceHandle TForm1::SelectedDevice() const {

@@ -56,4 +56,15 @@ const std::array<PageRow, kPageCount> kPageTable = {{
     {Page::About, "About", "TabSheet_About", true, Make<AboutPage>},
 }};
 
+std::optional<Page> HiddenPageCaptioned(const std::string& caption) {
+    constexpr Page kHiddenPages[] = {Page::Player,          Page::Ilda,  Page::Debug, Page::ArtNet,
+                                     Page::ColorCorrection, Page::Safety};
+    for (Page hidden : kHiddenPages) {
+        if (caption == kPageTable[static_cast<size_t>(hidden)].caption) {
+            return hidden;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace vorix::shell

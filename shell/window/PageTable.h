@@ -2,6 +2,8 @@
 // The pages of the window's page control, in tab order, and how each is made. A new page is
 // its subsystem's pages/ folder plus its row here.
 #include <array>
+#include <optional>
+#include <string>
 
 #include "maintenance/SetupModeHooks.h"
 #include "pagekit/Page.h"
@@ -46,5 +48,10 @@ struct PageRow {
 };
 
 extern const std::array<PageRow, kPageCount> kPageTable;
+
+// The page that is hidden in normal use and that a DefaultPage value equal to its caption opens
+// ("Player", "ILDA", "Debug", "ArtNet", "Color Correction", "Safety"); nothing for any other
+// value.
+std::optional<Page> HiddenPageCaptioned(const std::string& caption);
 
 }  // namespace vorix::shell

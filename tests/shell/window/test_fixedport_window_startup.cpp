@@ -126,6 +126,34 @@ TEST_F(WindowStartup, SettingsFileWinsOverTheCommandLine) {
     EXPECT_EQ(shows->itemText(0), "--- select a show file to be loaded ---");
 }
 
+// The pages hidden in normal use open by their caption; other values change nothing. No device
+// is served, so that the windows made one after the other open nothing.
+TEST_F(WindowStartup, HiddenPagesOpenByTheirCaption) {
+    struct Case {
+        const char* value;
+        std::optional<Page> opened;
+    };
+    const Case cases[] = {{"Player", Page::Player},
+                          {"ILDA", Page::Ilda},
+                          {"Debug", Page::Debug},
+                          {"ArtNet", Page::ArtNet},
+                          {"Color Correction", Page::ColorCorrection},
+                          {"Safety", Page::Safety},
+                          {"debug", std::nullopt},
+                          {"About", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        StartWindow({"-DEFAULT_TAB", c.value});
+        if (c.opened) {
+            EXPECT_TRUE(window().isPageShown(*c.opened));
+            EXPECT_EQ(window().activePage(), *c.opened);
+        } else {
+            EXPECT_EQ(window().activePage(), Page::Firmware) << "as without the value";
+            EXPECT_FALSE(window().isPageShown(Page::Debug));
+        }
+    }
+}
+
 TEST_F(WindowStartup, BatchModeSkipsDiscovery) {
     Serve({Device(8)});
     StartWindow({"-auto_program", "-HTTPD"});
