@@ -138,15 +138,17 @@ uint64_t TransportWorkerCore::NextWakeMs(uint64_t nowMs) const {
 }
 
 void TransportWorkerCore::Step(const WorkerWake& wake) {
-    // 1. Datagrams from the device.
-    while (wake.datagrams) {
-        const int length = socket_.Receive(receive_, sizeof receive_);
-        if (length < 0) {
-            break;
+    // 1. Datagrams from the device, until a batch comes back short (nothing more waits).
+    for (bool more = wake.datagrams; more;) {
+        const int count = socket_.ReceiveMany(&receiveBatch_[0][0], kDatagramBuffer,
+                                              receiveLengths_, kReceiveBatch);
+        more = count == kReceiveBatch;
+        for (int i = 0; i < count; ++i) {
+            receive_ = receiveBatch_[i];
+            const uint32_t now = static_cast<uint32_t>(clock_.NowMs());
+            OnReceive(receiveLengths_[i], now);
+            AfterEvent(now);
         }
-        const uint32_t now = static_cast<uint32_t>(clock_.NowMs());
-        OnReceive(static_cast<size_t>(length), now);
-        AfterEvent(now);
     }
     // 3. Ticks (2, send completion, happens inline: sends on a datagram socket complete at once).
     OnTicks(clock_.NowMs());
@@ -176,6 +178,7 @@ void TransportWorkerCore::OnTicks(uint64_t nowMs) {
         // Ticks the thread was late for still count: each paces one sample block.
         const uint32_t ticks = std::min(elapsed, kMaxCatchUpTicks);
         for (uint32_t i = 0; i < ticks; ++i) {
+            currentTickMs_ = nowMs - (ticks - 1 - i);
             OnTick(now, 1);
             AfterEvent(now);
         }
@@ -343,6 +346,23 @@ void TransportWorkerCore::OnSampleTick(uint32_t now) {
     socket_.Send(send_, length);
     lastSend_ = LastSend::Other;
     OnSendCompleted();
+    CountBlockLateness();
+}
+
+void TransportWorkerCore::CountBlockLateness() {
+    SlotSampleRings& samples = slot_.samples;
+    const uint64_t nowUs = clock_.NowUs();
+    const uint64_t tickUs = currentTickMs_ * 1000u;
+    const uint32_t lateUs =
+        static_cast<uint32_t>(std::min<uint64_t>(nowUs > tickUs ? nowUs - tickUs : 0, 0xFFFFFFFFu));
+    const int bin = static_cast<int>(std::min<uint32_t>(lateUs / SlotSampleRings::kLatenessBinUs,
+                                                        SlotSampleRings::kLatenessBins - 1));
+    // Only this thread writes them: a plain load and store instead of a locked increment.
+    samples.blockLateness[bin].store(samples.blockLateness[bin].load(std::memory_order_relaxed) + 1,
+                                     std::memory_order_relaxed);
+    if (lateUs > samples.blockLatenessMaxUs.load(std::memory_order_relaxed)) {
+        samples.blockLatenessMaxUs.store(lateUs, std::memory_order_relaxed);
+    }
 }
 
 void TransportWorkerCore::OnNewFrame() {

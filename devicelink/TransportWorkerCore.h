@@ -72,6 +72,9 @@ class TransportWorkerCore {
 
   private:
     static constexpr size_t kDatagramBuffer = 1600;
+    // Datagrams taken from the socket per receive call: replies that queued up while the
+    // worker was busy cost one call together.
+    static constexpr int kReceiveBatch = 4;
     struct Fragment {
         uint16_t length;
         uint32_t offset;
@@ -85,6 +88,7 @@ class TransportWorkerCore {
     void OnTicks(uint64_t nowMs);
     void OnTick(uint32_t now, uint32_t elapsedMs);
     void OnSampleTick(uint32_t now);
+    void CountBlockLateness();
     void OnNewFrame();
     void OnNewRequest();
     void AfterEvent(uint32_t now);
@@ -139,7 +143,9 @@ class TransportWorkerCore {
     Fragment fragments_[wire::kMaxFragments];
     uint8_t bufferBytes_[wire::StreamBufferLength(kCompressedCapacity)];
     uint8_t send_[kDatagramBuffer];
-    uint8_t receive_[kDatagramBuffer];
+    uint8_t receiveBatch_[kReceiveBatch][kDatagramBuffer];
+    size_t receiveLengths_[kReceiveBatch];
+    uint8_t* receive_ = receiveBatch_[0];  // the datagram being handled
 
     // The send path: sends complete at once on a datagram socket, so it is idle between steps;
     // a tick grants the permission to send that each send takes away.
@@ -168,6 +174,7 @@ class TransportWorkerCore {
     uint64_t remainingDeadlineMs_ = 0;  // play-out count-down of the playing buffer, 0 = none
     uint32_t sampleBlockCounter_ = 0;
     uint64_t lastTickMs_ = 0;
+    uint64_t currentTickMs_ = 0;  // the tick being handled (earlier than now when catching up)
 };
 
 }  // namespace vorix

@@ -12,7 +12,12 @@ namespace vorix {
 Poller::Poller()
     : epoll_(epoll_create1(EPOLL_CLOEXEC)),
       timer_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {
-    if (IsValid() && !Add(timer_, kDeadlineTag)) {
+    // Edge-triggered: each expiry is reported once without reading the timer, which saves a
+    // system call on every timed wake. Arming the timer again clears its expiry count.
+    epoll_event interest{};
+    interest.events = EPOLLIN | EPOLLET;
+    interest.data.u64 = kDeadlineTag;
+    if (IsValid() && epoll_ctl(epoll_, EPOLL_CTL_ADD, timer_, &interest) != 0) {
         close(timer_);
         timer_ = -1;
     }
@@ -59,10 +64,7 @@ size_t Poller::Wait(uint64_t* tags, size_t capacity) {
     for (int i = 0; i < count; ++i) {
         tags[i] = ready[i].data.u64;
         if (tags[i] == kDeadlineTag) {
-            uint64_t expirations = 0;
-            if (read(timer_, &expirations, sizeof expirations) > 0) {
-                armedNs_ = kNoDeadline;
-            }
+            armedNs_ = kNoDeadline;
         }
     }
     return static_cast<size_t>(count);
