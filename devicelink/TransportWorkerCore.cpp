@@ -98,7 +98,7 @@ bool TransportWorkerCore::AwaitingPlayState() const {
 }
 
 bool TransportWorkerCore::NeedsEveryTick() const {
-    if (streamMode() == kStreamSampleRing || request_ == RequestState::ToSend) {
+    if (streamMode() == kStreamSampleRing || request_ == RequestState::ToSend || frameWaiting_) {
         return true;
     }
     return StreamsFrames() && (FragmentsUnacknowledged() || AwaitingPlayState());
@@ -154,7 +154,9 @@ void TransportWorkerCore::Step(const WorkerWake& wake) {
     OnTicks(clock_.NowMs());
     // 4. New frame; 5. new request.
     if (wake.frame && slot_.frames.newFrameEvent.Wait(0)) {
-        OnNewFrame();
+        frameWaiting_ = true;
+    }
+    if (frameWaiting_ && OnNewFrame()) {
         AfterEvent(static_cast<uint32_t>(clock_.NowMs()));
     }
     if (wake.request && slot_.handOff.requestEvent.Wait(0)) {
@@ -223,9 +225,11 @@ void TransportWorkerCore::OnReceive(size_t length, uint32_t now) {
         wire::DmxInputExpected(replyOption, header, headerLength)) {
         wire::DmxInputSection section;
         if (wire::ParseDmxInputSection(receive_, length, headerLength, section)) {
-            std::lock_guard<std::mutex> guard(slot_.frames.frameMutex);
-            std::memcpy(slot_.dmx.dmxInput, section.data, section.length);
-            slot_.dmx.dmxInputLength = section.length;
+            std::unique_lock<std::mutex> guard(slot_.frames.frameMutex, std::defer_lock);
+            if (LockFrames(guard)) {
+                std::memcpy(slot_.dmx.dmxInput, section.data, section.length);
+                slot_.dmx.dmxInputLength = section.length;
+            }
             length = section.replyLength;
         }
     }
@@ -336,7 +340,8 @@ void TransportWorkerCore::OnSampleTick(uint32_t now) {
         tickPermission_ = true;
         return;
     }
-    const size_t length = TakeSampleBlock(index_, send_, sampleBlockCounter_, now, extra);
+    const size_t length =
+        TakeSampleBlock(index_, send_, sampleBlockCounter_, now, extra, tryFrameMutex_);
     if (length == 0) {
         return;  // fewer than a block's worth of samples: this tick sends nothing
     }
@@ -365,12 +370,25 @@ void TransportWorkerCore::CountBlockLateness() {
     }
 }
 
-void TransportWorkerCore::OnNewFrame() {
-    std::lock_guard<std::mutex> guard(slot_.frames.frameMutex);
+bool TransportWorkerCore::LockFrames(std::unique_lock<std::mutex>& lock) {
+    if (tryFrameMutex_) {
+        return lock.try_lock();
+    }
+    lock.lock();
+    return true;
+}
+
+bool TransportWorkerCore::OnNewFrame() {
+    std::unique_lock<std::mutex> guard(slot_.frames.frameMutex, std::defer_lock);
+    if (!LockFrames(guard)) {
+        return false;
+    }
+    frameWaiting_ = false;
     CompressPoints(index_, slot_.frames.frame, slot_.frames.compressed,
                    slot_.frames.framePointCount, slot_.frames.framePointsPerSecond, 0);
     slot_.frames.compressed.frameNumber = slot_.frames.frameNumber.load(std::memory_order_relaxed);
     slot_.frames.compressedPending.store(1, std::memory_order_relaxed);
+    return true;
 }
 
 void TransportWorkerCore::OnNewRequest() {
@@ -452,15 +470,14 @@ bool TransportWorkerCore::SendNext(uint32_t now) {
         return true;
     }
     // b. DMX output values.
+    std::unique_lock<std::mutex> dmxGuard(slot_.frames.frameMutex, std::defer_lock);
     if (output == kOutputNetworkStreaming && slot_.dmx.dmxOutputChanged.load() &&
-        now - slot_.dmx.lastDmxOutputTime >= kDmxPeriodMs && !BufferSending()) {
+        now - slot_.dmx.lastDmxOutputTime >= kDmxPeriodMs && !BufferSending() &&
+        LockFrames(dmxGuard)) {
         slot_.dmx.dmxOutputChanged.store(0);
         slot_.dmx.lastDmxOutputTime = now;
-        {
-            std::lock_guard<std::mutex> guard(slot_.frames.frameMutex);
-            wire::BuildDmxOutputPacket(send_, option, slot_.dmx.dmxOutputAddress,
-                                       slot_.dmx.dmxOutput);
-        }
+        wire::BuildDmxOutputPacket(send_, option, slot_.dmx.dmxOutputAddress, slot_.dmx.dmxOutput);
+        dmxGuard.unlock();
         lastStreamSideTime_ = now;
         SendProtected(wire::kDmxOutputPacketLength,
                       slot_.connection.exchangeClasses[kClassStream].protectionFlags,

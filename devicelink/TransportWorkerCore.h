@@ -13,6 +13,7 @@
 // Everything here runs on the worker's thread; other threads see the slot's atomics only.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "devicelink/DeviceSlot.h"
 #include "devicelink/Packets.h"
@@ -70,6 +71,11 @@ class TransportWorkerCore {
 
     RequestState requestState() const { return request_; }
 
+    // For a thread that serves several slots: the frame mutex is only tried. A held mutex
+    // defers the new frame and the sample block to a later tick and skips that DMX packet
+    // (output goes out at a later tick, an input section is dropped); the thread never waits.
+    void TryFrameMutexOnly(bool on) { tryFrameMutex_ = on; }
+
   private:
     static constexpr size_t kDatagramBuffer = 1600;
     // Datagrams taken from the socket per receive call: replies that queued up while the
@@ -89,7 +95,9 @@ class TransportWorkerCore {
     void OnTick(uint32_t now, uint32_t elapsedMs);
     void OnSampleTick(uint32_t now);
     void CountBlockLateness();
-    void OnNewFrame();
+    bool OnNewFrame();  // false when the frame mutex was held (only when merely tried)
+    // Takes the frame mutex into lock, or only tries to (TryFrameMutexOnly); true when held.
+    bool LockFrames(std::unique_lock<std::mutex>& lock);
     void OnNewRequest();
     void AfterEvent(uint32_t now);
 
@@ -175,6 +183,8 @@ class TransportWorkerCore {
     uint32_t sampleBlockCounter_ = 0;
     uint64_t lastTickMs_ = 0;
     uint64_t currentTickMs_ = 0;  // the tick being handled (earlier than now when catching up)
+    bool tryFrameMutex_ = false;
+    bool frameWaiting_ = false;  // a new frame's event was taken, the frame is not compressed
 };
 
 }  // namespace vorix

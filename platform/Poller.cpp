@@ -12,12 +12,7 @@ namespace vorix {
 Poller::Poller()
     : epoll_(epoll_create1(EPOLL_CLOEXEC)),
       timer_(timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC)) {
-    // Edge-triggered: each expiry is reported once without reading the timer, which saves a
-    // system call on every timed wake. Arming the timer again clears its expiry count.
-    epoll_event interest{};
-    interest.events = EPOLLIN | EPOLLET;
-    interest.data.u64 = kDeadlineTag;
-    if (IsValid() && epoll_ctl(epoll_, EPOLL_CTL_ADD, timer_, &interest) != 0) {
+    if (IsValid() && !Add(timer_, kDeadlineTag)) {
         close(timer_);
         timer_ = -1;
     }
@@ -42,6 +37,12 @@ bool Poller::Add(int fd, uint64_t tag) {
     return epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &interest) == 0;
 }
 
+void Poller::Remove(int fd) {
+    if (fd >= 0 && epoll_ >= 0) {
+        epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+    }
+}
+
 void Poller::SetDeadlineNs(uint64_t deadlineNs) {
     if (deadlineNs == armedNs_ || timer_ < 0) {
         return;
@@ -64,7 +65,10 @@ size_t Poller::Wait(uint64_t* tags, size_t capacity) {
     for (int i = 0; i < count; ++i) {
         tags[i] = ready[i].data.u64;
         if (tags[i] == kDeadlineTag) {
-            armedNs_ = kNoDeadline;
+            uint64_t expirations = 0;
+            if (read(timer_, &expirations, sizeof expirations) > 0) {
+                armedNs_ = kNoDeadline;
+            }
         }
     }
     return static_cast<size_t>(count);
