@@ -1,6 +1,7 @@
 #include "devicelink/TransportLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -41,7 +42,11 @@ class TransportLoop {
     // nothing waits, the thread then ends (running_ is cleared under the mutex).
     bool TakeHandOvers(Poller& poller);
     void Take(Poller& poller, int slotIndex);
+    // Without released_ being set: the caller does that.
     void LetGo(Poller& poller, int slotIndex);
+    // LetGo for a stopping slot; true when the loop serves nothing more and its thread ends
+    // (decided before the slot counts as released, so that Detach can join the thread).
+    bool Release(Poller& poller, int slotIndex);
     bool Stopping(int slotIndex) const;
 
     std::mutex mutex_;
@@ -72,7 +77,15 @@ bool TransportLoop::Attach(int slotIndex) {
 
 bool TransportLoop::Detach(int slotIndex, uint32_t timeoutMs) {
     control_.Set();
-    return released_[slotIndex].Wait(timeoutMs);
+    if (!released_[slotIndex].Wait(timeoutMs)) {
+        return false;
+    }
+    // The last slot gone, the thread ends on its own; it is joined here, not left behind.
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!running_) {
+        thread_.JoinWithin(kThreadEndWaitMs);
+    }
+    return true;
 }
 
 bool TransportLoop::Stopping(int slotIndex) const {
@@ -88,7 +101,6 @@ bool TransportLoop::TakeHandOvers(Poller& poller) {
         if ((handedOver_ & (1u << i)) != 0) {
             if (members_[i].attached) {
                 LetGo(poller, i);  // an abandoned predecessor
-                released_[i].Reset();
             }
             Take(poller, i);
         }
@@ -117,6 +129,7 @@ void TransportLoop::Take(Poller& poller, int slotIndex) {
         !poller.Add(slot.connection.workerWakeEvent.fd(), base + kStopWake)) {
         member.attached = true;
         LetGo(poller, slotIndex);
+        released_[slotIndex].Set();
         return;
     }
     member.core = std::make_unique<TransportWorkerCore>(slotIndex, member.socket, SystemClock());
@@ -140,7 +153,23 @@ void TransportLoop::LetGo(Poller& poller, int slotIndex) {
     if (slot.connection.workerGeneration.load(std::memory_order_acquire) == member.generation) {
         slot.connection.workerStopRequest.store(0, std::memory_order_release);
     }
+}
+
+bool TransportLoop::Release(Poller& poller, int slotIndex) {
+    LetGo(poller, slotIndex);
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (handedOver_ == 0) {
+            last = true;
+            for (const Member& member : members_) {
+                last = last && !member.attached;
+            }
+            running_ = !last;
+        }
+    }
     released_[slotIndex].Set();
+    return last;
 }
 
 void TransportLoop::Run() {
@@ -200,8 +229,9 @@ void TransportLoop::Run() {
                 continue;
             }
             if (Stopping(i)) {
-                LetGo(poller, i);
-                control = true;  // perhaps the last one: see whether the thread may end
+                if (Release(poller, i)) {
+                    return;  // the last one: the thread ends, Detach joins it
+                }
                 continue;
             }
             if (woken[i] || member.nextWakeMs <= afterMs) {
@@ -220,15 +250,23 @@ TransportLoop* Loops() {
     return loops;
 }
 
-}  // namespace
-
-int SlotsPerTransportThread() {
-    static const int slots = [] {
+std::atomic<int>& SlotsSetting() {
+    static std::atomic<int> slots{[] {
         const char* text = std::getenv("VORIXNET_SLOTS_PER_THREAD");
         const int value = text != nullptr ? std::atoi(text) : 1;
         return value >= 1 && value <= kSlotCount ? value : 1;
-    }();
+    }()};
     return slots;
+}
+
+}  // namespace
+
+int SlotsPerTransportThread() {
+    return SlotsSetting().load(std::memory_order_relaxed);
+}
+
+void SetSlotsPerTransportThread(int slots) {
+    SlotsSetting().store(std::clamp(slots, 1, kSlotCount), std::memory_order_relaxed);
 }
 
 bool AttachToTransportLoop(int slotIndex) {

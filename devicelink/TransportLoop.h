@@ -15,6 +15,9 @@ namespace vorix {
 
 // Slots per transport thread, read once from the environment (1 when unset or invalid).
 int SlotsPerTransportThread();
+// Overrides it (clamped to 1..16); only while no slot's worker runs, since a slot is stopped
+// the way it was started.
+void SetSlotsPerTransportThread(int slots);
 
 // Hands the slot to its loop (starting the loop's thread when needed). The slot's socket and
 // events must be ready; the worker core starts on the loop's thread. False when the thread

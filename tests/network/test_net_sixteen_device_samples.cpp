@@ -38,6 +38,11 @@ constexpr uint32_t kCatchUpTicks = 20;
 class SixteenDeviceSamples : public ::testing::Test {
   protected:
     void SetUp() override {
+#if defined(__SANITIZE_THREAD__)
+        // The simulated devices share one instrumented host thread, which cannot take 12,800
+        // datagrams a second: its sockets drop blocks whatever the workers do.
+        GTEST_SKIP() << "the in-process simulator cannot receive this load under ThreadSanitizer";
+#endif
         InitDeviceLink();
         SetOutputCorrection(nullptr);
         std::vector<devsim::SimDeviceConfig> configs;
@@ -81,7 +86,9 @@ class SixteenDeviceSamples : public ::testing::Test {
         }
     }
 
-    DeviceSlot& slot(int d) { return Devices().slots[handles_[static_cast<size_t>(d)] - 1]; }
+    DeviceSlot& slot(int d) {
+        return Devices().slots[handles_[static_cast<size_t>(d)] - 1];
+    }
     uint32_t taken(int d) {
         return slot(d).samples.outputRing.readCounter.load() - bases_[static_cast<size_t>(d)];
     }
