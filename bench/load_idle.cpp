@@ -1,12 +1,13 @@
 // Idle cost: 16 simulated devices (a separate vorix-devsim process) opened and left alone after
-// the blanking of the open; prints the client's CPU share of one core (%.0f%% of it in the kernel)
-// over the measured time.
+// the blanking of the open; prints the client's CPU share of one core, the kernel's part of it
+// and the CPU per 1,000 datagrams over the measured time.
 //
 //   load_idle [seconds=10] [devices=16]
 #include <cstdio>
 #include <cstdlib>
 
 #include "CpuMeter.h"
+#include "LoadFigures.h"
 #include "OpenedDevices.h"
 #include "SimulatorProcess.h"
 #include "platform/Clock.h"
@@ -26,24 +27,20 @@ int main(int argc, char** argv) {
     devices.WaitBlanked();
     SleepMs(500);
 
-    uint32_t sentBefore = 0;
+    uint64_t sentBefore = 0;
     for (size_t i = 0; i < devices.handles().size(); ++i) {
-        sentBefore += devices.slot(i).statistics.statSendCount.load();
+        sentBefore += bench::DatagramsSent(devices.slot(i));
     }
     bench::CpuMeter meter;
     SleepMs(static_cast<uint32_t>(seconds * 1000));
     const double wall = meter.wallSeconds();
-    const double cpu = meter.cpuSeconds();
-    const double system = meter.systemSeconds();
-    uint32_t sent = 0;
+    uint64_t sent = 0;
     for (size_t i = 0; i < devices.handles().size(); ++i) {
-        sent += devices.slot(i).statistics.statSendCount.load();
+        sent += bench::DatagramsSent(devices.slot(i));
     }
     sent -= sentBefore;
-    std::printf(
-        "idle: %d devices, %.1f s: client CPU %.3f s = %.2f%% of one core (%.0f%% of it in the "
-        "kernel); %.1f packets/s "
-        "per device\n",
-        count, wall, cpu, 100.0 * cpu / wall, 100.0 * system / cpu, sent / wall / count);
+    std::printf("idle: %d devices, %.1f s: %.1f packets/s per device\n", count, wall,
+                static_cast<double>(sent) / wall / count);
+    bench::PrintCpuFigures(meter, sent);
     return 0;
 }

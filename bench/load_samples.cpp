@@ -1,7 +1,8 @@
 // Sample streaming: 16 simulated devices (a separate vorix-devsim process) opened for sample
 // output, output rings kept filled by one feeder thread, StreamMode 2 with pacing selector 1
-// (800 blocks of 200 samples per second). Prints blocks per second per device and the client's
-// CPU share of one core (%.0f%% of it in the kernel).
+// (800 blocks of 200 samples per second). Prints blocks per second per device, the client's CPU
+// share of one core, the kernel's part of it, the CPU per 1,000 datagrams, and per device how
+// late the blocks left against their 1 ms ticks (99.9th percentile and maximum).
 //
 //   load_samples [seconds=10] [selector=1] [devices=16]
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "CpuMeter.h"
+#include "LoadFigures.h"
 #include "OpenedDevices.h"
 #include "SimulatorProcess.h"
 #include "devicelink/DeviceOpen.h"
@@ -64,11 +66,20 @@ int main(int argc, char** argv) {
         before[d] = taken(d);
     }
     const uint64_t dryBefore = dry.load();
+    std::vector<bench::BlockLateness> lateness(static_cast<size_t>(count));
+    uint64_t sentBefore = 0;
+    for (int d = 0; d < count; ++d) {
+        lateness[d].Snapshot(devices.slot(d));
+        sentBefore += bench::DatagramsSent(devices.slot(d));
+    }
     bench::CpuMeter meter;
     SleepMs(static_cast<uint32_t>(seconds * 1000));
     const double wall = meter.wallSeconds();
-    const double cpu = meter.cpuSeconds();
-    const double system = meter.systemSeconds();
+    uint64_t sent = 0;
+    for (int d = 0; d < count; ++d) {
+        sent += bench::DatagramsSent(devices.slot(d));
+    }
+    sent -= sentBefore;
     std::vector<double> blocks(static_cast<size_t>(count));
     for (int d = 0; d < count; ++d) {
         blocks[d] = (taken(d) - before[d]) / 200.0 / wall;
@@ -86,10 +97,22 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "samples (selector %u, goal %d blocks/s): %d devices, %.1f s: blocks/s per device "
-        "mean %.1f, min %.1f, max %.1f; client CPU %.2f%% of one core (%.0f%% of it in the "
-        "kernel); ring found short "
-        "of a block %llu times\n",
+        "mean %.1f, min %.1f, max %.1f; ring found short of a block %llu times\n",
         selector, selector == 1 ? 800 : 500, count, wall, sum / count, *lowest, *highest,
-        100.0 * cpu / wall, 100.0 * system / cpu, static_cast<unsigned long long>(dryChecks));
+        static_cast<unsigned long long>(dryChecks));
+    bench::PrintCpuFigures(meter, sent);
+    double worstP999 = 0;
+    double worstMax = 0;
+    std::printf("  blocks late against their tick, per device (99.9th percentile / max, us):");
+    for (int d = 0; d < count; ++d) {
+        double p999 = 0;
+        double max = 0;
+        uint64_t measured = 0;
+        lateness[d].Measure(devices.slot(d), p999, max, measured);
+        std::printf("%s %.0f/%.0f", d % 8 == 0 ? "\n   " : "", p999, max);
+        worstP999 = std::max(worstP999, p999);
+        worstMax = std::max(worstMax, max);
+    }
+    std::printf("\n  worst device: 99.9th percentile %.0f us, max %.0f us\n", worstP999, worstMax);
     return 0;
 }

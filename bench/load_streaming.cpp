@@ -1,6 +1,7 @@
 // Sustained frame streaming: 16 simulated devices (a separate vorix-devsim process), one thread
 // per device writing 1,000-point frames as fast as WaitFrameDone allows. Prints frames per
-// second per device and the client's CPU share of one core (%.0f%% of it in the kernel).
+// second per device, the client's CPU share of one core, the kernel's part of it and the CPU per
+// 1,000 datagrams.
 //
 //   load_streaming [seconds=10] [points-per-second=30000] [plain] [devices=16]
 // "plain" serves devices whose firmware does not track play-out (a frame is done once sent);
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "CpuMeter.h"
+#include "LoadFigures.h"
 #include "OpenedDevices.h"
 #include "SimulatorProcess.h"
 #include "devicelink/FrameOutput.h"
@@ -80,11 +82,18 @@ int main(int argc, char** argv) {
     for (int d = 0; d < count; ++d) {
         before[d] = frames[d].load();
     }
+    uint64_t sentBefore = 0;
+    for (int d = 0; d < count; ++d) {
+        sentBefore += bench::DatagramsSent(devices.slot(d));
+    }
     bench::CpuMeter meter;
     SleepMs(static_cast<uint32_t>(seconds * 1000));
     const double wall = meter.wallSeconds();
-    const double cpu = meter.cpuSeconds();
-    const double system = meter.systemSeconds();
+    uint64_t sent = 0;
+    for (int d = 0; d < count; ++d) {
+        sent += bench::DatagramsSent(devices.slot(d));
+    }
+    sent -= sentBefore;
     std::vector<double> perDevice(static_cast<size_t>(count));
     uint64_t waitsOverOneSecond = 0;
     for (int d = 0; d < count; ++d) {
@@ -103,10 +112,9 @@ int main(int argc, char** argv) {
     const double pass = 1000.0 * 1000.0 / rate;
     std::printf(
         "streaming (%s, 1,000 points at %u points/s, pass %.1f ms): %d devices, %.1f s: "
-        "frames/s per device mean %.1f, min %.1f, max %.1f; client CPU %.2f%% of one "
-        "core (%.0f%% of it in the kernel); waits longer than 1 s: %llu\n",
+        "frames/s per device mean %.1f, min %.1f, max %.1f; waits longer than 1 s: %llu\n",
         plain ? "plain frames" : "buffered frames", rate, pass, count, wall, sum / count, *lowest,
-        *highest, 100.0 * cpu / wall, 100.0 * system / cpu,
-        static_cast<unsigned long long>(waitsOverOneSecond));
+        *highest, static_cast<unsigned long long>(waitsOverOneSecond));
+    bench::PrintCpuFigures(meter, sent);
     return 0;
 }

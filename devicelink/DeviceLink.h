@@ -26,13 +26,16 @@
 //     use): init, discovery, open, close, commands. Commands on one slot are serialised by the
 //     slot's command mutex; one thread should not hold two slots' commands at once.
 //   - One transport worker per open device owns its socket and sends everything on the wire.
+//     With VORIXNET_SLOTS_PER_THREAD above 1, one event-loop thread serves that many slots
+//     (TransportLoop.h), each with its own worker core, socket and order of handling; the loop
+//     only tries the frame mutex, so no slot ever holds up another.
 //   - The reconnect watchdog calls close, discovery and open like any other caller.
 //   - SlotOfDevice, the statistics and the display fields may be read from any thread.
 //
 // Layers, bottom to top (a unit includes only its own layer or those below it):
 //   wire       packet layouts, protection, XTEA, keystream, compression, trace, constants
 //   table      DeviceSlot, DeviceTable (handles and slots), DeviceInfoRules
-//   transport  Transport, TransportWorker, SentTable, SampleOutput, CommandSession
+//   transport  Transport, TransportWorker, TransportLoop, SentTable, SampleOutput, CommandSession
 //   commands   the command set, FrameOutput, DmxOutput
 //   link       Discovery, DeviceOpen, DeviceClose, DeviceDetails, ReconnectWatchdog, DeviceLink
 #include "devicelink/DeviceTable.h"

@@ -86,6 +86,10 @@ void SlotSampleRings::Reset() {
     samplePacingSelector.store(0, std::memory_order_relaxed);
     sampleCatchUp.store(0, std::memory_order_relaxed);
     sampleTick = 0;
+    for (std::atomic<uint32_t>& bin : blockLateness) {
+        bin.store(0, std::memory_order_relaxed);
+    }
+    blockLatenessMaxUs.store(0, std::memory_order_relaxed);
 }
 
 void SlotStatistics::Reset() {

@@ -140,6 +140,13 @@ struct SlotSampleRings {
     std::atomic<uint16_t> samplePacingSelector;  // 0 = 500 blocks/s (+ catch-up), 1 = 800/s
     std::atomic<uint16_t> sampleCatchUp;         // 1 = one extra block wanted
     uint16_t sampleTick;
+    // How late each sample block left against the 1 ms tick that made it due, written by the
+    // worker for the load programs: bin i counts blocks i * kLatenessBinUs .. (i + 1) *
+    // kLatenessBinUs - 1 us late, the last bin every later one; the largest lateness apart.
+    static constexpr int kLatenessBins = 400;
+    static constexpr uint32_t kLatenessBinUs = 50;
+    std::atomic<uint32_t> blockLateness[kLatenessBins];
+    std::atomic<uint32_t> blockLatenessMaxUs;
 
     void Reset();  // empty rings over the whole capacity, 6-byte elements
 };

@@ -39,7 +39,7 @@ bool NextSampleTick(int slotIndex, bool& extraBlock) {
 }
 
 size_t TakeSampleBlock(int slotIndex, uint8_t* out, uint32_t blockCounter, uint32_t nowMs,
-                       bool extraBlock) {
+                       bool extraBlock, bool onlyIfUnlocked) {
     if (slotIndex < 0 || slotIndex >= kSlotCount) {
         return 0;
     }
@@ -51,12 +51,17 @@ size_t TakeSampleBlock(int slotIndex, uint8_t* out, uint32_t blockCounter, uint3
     if (static_cast<int32_t>(written - read) < static_cast<int32_t>(kBlockSamples)) {
         return 0;
     }
+    std::unique_lock<std::mutex> guard(slot.frames.frameMutex, std::defer_lock);
+    if (onlyIfUnlocked && !guard.try_lock()) {
+        return 0;
+    }
     if (extraBlock) {
         slot.samples.sampleCatchUp.store(0, std::memory_order_relaxed);
     }
     ApplyOutputCorrection(ring, 0, kBlockSamples, slot.correction);
-
-    std::lock_guard<std::mutex> guard(slot.frames.frameMutex);
+    if (!guard.owns_lock()) {
+        guard.lock();
+    }
     const uint32_t position = ring.readPosition % kSampleRingCapacity;
     const uint32_t firstCount = std::min(kBlockSamples, kSampleRingCapacity - position);
     const wire::SampleBlockHeader header{blockCounter, nowMs, read, 0};

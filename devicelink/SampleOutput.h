@@ -30,8 +30,10 @@ bool NextSampleTick(int slotIndex, bool& extraBlock);
 // Otherwise: clears the catch-up request when extraBlock, runs ApplyOutputCorrection on the
 // 200 samples at the read position, copies them scrambled into out while advancing the read
 // position (wrapping at 72,000), adds 200 to the read counter and the per-block increment to
-// the write counter, and returns 1,244. Takes only the frame mutex; never allocates.
+// the write counter, and returns 1,244. Takes only the frame mutex; never allocates. With
+// onlyIfUnlocked a held frame mutex makes it return 0 and change nothing (the correction then
+// runs under the mutex), so that a thread serving several slots never waits for one.
 size_t TakeSampleBlock(int slotIndex, uint8_t* out, uint32_t blockCounter, uint32_t nowMs,
-                       bool extraBlock);
+                       bool extraBlock, bool onlyIfUnlocked = false);
 
 }  // namespace vorix

@@ -2,6 +2,7 @@
 
 #include "devicelink/DeviceTable.h"
 #include "devicelink/ReplyHeader.h"
+#include "devicelink/TransportLoop.h"
 #include "platform/Thread.h"
 
 namespace vorix {
@@ -53,6 +54,9 @@ bool StartTransportWorker(int slotIndex) {
     slot.connection.workerGeneration.fetch_add(1, std::memory_order_acq_rel);
     slot.connection.workerStopRequest.store(0, std::memory_order_release);
     slot.connection.workerWakeEvent.Reset();
+    if (SlotsPerTransportThread() > 1) {
+        return AttachToTransportLoop(slotIndex);
+    }
     return slot.connection.worker.Start([slotIndex] { TransportWorker(slotIndex); },
                                         ThreadPriority::TimeCritical);
 }
@@ -61,6 +65,9 @@ bool StopTransportWorker(int slotIndex, uint32_t timeoutMs) {
     DeviceSlot& slot = Devices().slots[slotIndex];
     slot.connection.workerStopRequest.store(1, std::memory_order_release);
     slot.connection.workerWakeEvent.Set();
+    if (SlotsPerTransportThread() > 1) {
+        return DetachFromTransportLoop(slotIndex, timeoutMs);
+    }
     return slot.connection.worker.JoinWithin(timeoutMs);
 }
 

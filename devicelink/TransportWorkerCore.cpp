@@ -98,7 +98,7 @@ bool TransportWorkerCore::AwaitingPlayState() const {
 }
 
 bool TransportWorkerCore::NeedsEveryTick() const {
-    if (streamMode() == kStreamSampleRing || request_ == RequestState::ToSend) {
+    if (streamMode() == kStreamSampleRing || request_ == RequestState::ToSend || frameWaiting_) {
         return true;
     }
     return StreamsFrames() && (FragmentsUnacknowledged() || AwaitingPlayState());
@@ -138,21 +138,25 @@ uint64_t TransportWorkerCore::NextWakeMs(uint64_t nowMs) const {
 }
 
 void TransportWorkerCore::Step(const WorkerWake& wake) {
-    // 1. Datagrams from the device.
-    while (wake.datagrams) {
-        const int length = socket_.Receive(receive_, sizeof receive_);
-        if (length < 0) {
-            break;
+    // 1. Datagrams from the device, until a batch comes back short (nothing more waits).
+    for (bool more = wake.datagrams; more;) {
+        const int count = socket_.ReceiveMany(&receiveBatch_[0][0], kDatagramBuffer,
+                                              receiveLengths_, kReceiveBatch);
+        more = count == kReceiveBatch;
+        for (int i = 0; i < count; ++i) {
+            receive_ = receiveBatch_[i];
+            const uint32_t now = static_cast<uint32_t>(clock_.NowMs());
+            OnReceive(receiveLengths_[i], now);
+            AfterEvent(now);
         }
-        const uint32_t now = static_cast<uint32_t>(clock_.NowMs());
-        OnReceive(static_cast<size_t>(length), now);
-        AfterEvent(now);
     }
     // 3. Ticks (2, send completion, happens inline: sends on a datagram socket complete at once).
     OnTicks(clock_.NowMs());
     // 4. New frame; 5. new request.
     if (wake.frame && slot_.frames.newFrameEvent.Wait(0)) {
-        OnNewFrame();
+        frameWaiting_ = true;
+    }
+    if (frameWaiting_ && OnNewFrame()) {
         AfterEvent(static_cast<uint32_t>(clock_.NowMs()));
     }
     if (wake.request && slot_.handOff.requestEvent.Wait(0)) {
@@ -176,6 +180,7 @@ void TransportWorkerCore::OnTicks(uint64_t nowMs) {
         // Ticks the thread was late for still count: each paces one sample block.
         const uint32_t ticks = std::min(elapsed, kMaxCatchUpTicks);
         for (uint32_t i = 0; i < ticks; ++i) {
+            currentTickMs_ = nowMs - (ticks - 1 - i);
             OnTick(now, 1);
             AfterEvent(now);
         }
@@ -220,9 +225,11 @@ void TransportWorkerCore::OnReceive(size_t length, uint32_t now) {
         wire::DmxInputExpected(replyOption, header, headerLength)) {
         wire::DmxInputSection section;
         if (wire::ParseDmxInputSection(receive_, length, headerLength, section)) {
-            std::lock_guard<std::mutex> guard(slot_.frames.frameMutex);
-            std::memcpy(slot_.dmx.dmxInput, section.data, section.length);
-            slot_.dmx.dmxInputLength = section.length;
+            std::unique_lock<std::mutex> guard(slot_.frames.frameMutex, std::defer_lock);
+            if (LockFrames(guard)) {
+                std::memcpy(slot_.dmx.dmxInput, section.data, section.length);
+                slot_.dmx.dmxInputLength = section.length;
+            }
             length = section.replyLength;
         }
     }
@@ -333,7 +340,8 @@ void TransportWorkerCore::OnSampleTick(uint32_t now) {
         tickPermission_ = true;
         return;
     }
-    const size_t length = TakeSampleBlock(index_, send_, sampleBlockCounter_, now, extra);
+    const size_t length =
+        TakeSampleBlock(index_, send_, sampleBlockCounter_, now, extra, tryFrameMutex_);
     if (length == 0) {
         return;  // fewer than a block's worth of samples: this tick sends nothing
     }
@@ -343,14 +351,44 @@ void TransportWorkerCore::OnSampleTick(uint32_t now) {
     socket_.Send(send_, length);
     lastSend_ = LastSend::Other;
     OnSendCompleted();
+    CountBlockLateness();
 }
 
-void TransportWorkerCore::OnNewFrame() {
-    std::lock_guard<std::mutex> guard(slot_.frames.frameMutex);
+void TransportWorkerCore::CountBlockLateness() {
+    SlotSampleRings& samples = slot_.samples;
+    const uint64_t nowUs = clock_.NowUs();
+    const uint64_t tickUs = currentTickMs_ * 1000u;
+    const uint32_t lateUs =
+        static_cast<uint32_t>(std::min<uint64_t>(nowUs > tickUs ? nowUs - tickUs : 0, 0xFFFFFFFFu));
+    const int bin = static_cast<int>(std::min<uint32_t>(lateUs / SlotSampleRings::kLatenessBinUs,
+                                                        SlotSampleRings::kLatenessBins - 1));
+    // Only this thread writes them: a plain load and store instead of a locked increment.
+    samples.blockLateness[bin].store(samples.blockLateness[bin].load(std::memory_order_relaxed) + 1,
+                                     std::memory_order_relaxed);
+    if (lateUs > samples.blockLatenessMaxUs.load(std::memory_order_relaxed)) {
+        samples.blockLatenessMaxUs.store(lateUs, std::memory_order_relaxed);
+    }
+}
+
+bool TransportWorkerCore::LockFrames(std::unique_lock<std::mutex>& lock) {
+    if (tryFrameMutex_) {
+        return lock.try_lock();
+    }
+    lock.lock();
+    return true;
+}
+
+bool TransportWorkerCore::OnNewFrame() {
+    std::unique_lock<std::mutex> guard(slot_.frames.frameMutex, std::defer_lock);
+    if (!LockFrames(guard)) {
+        return false;
+    }
+    frameWaiting_ = false;
     CompressPoints(index_, slot_.frames.frame, slot_.frames.compressed,
                    slot_.frames.framePointCount, slot_.frames.framePointsPerSecond, 0);
     slot_.frames.compressed.frameNumber = slot_.frames.frameNumber.load(std::memory_order_relaxed);
     slot_.frames.compressedPending.store(1, std::memory_order_relaxed);
+    return true;
 }
 
 void TransportWorkerCore::OnNewRequest() {
@@ -432,15 +470,14 @@ bool TransportWorkerCore::SendNext(uint32_t now) {
         return true;
     }
     // b. DMX output values.
+    std::unique_lock<std::mutex> dmxGuard(slot_.frames.frameMutex, std::defer_lock);
     if (output == kOutputNetworkStreaming && slot_.dmx.dmxOutputChanged.load() &&
-        now - slot_.dmx.lastDmxOutputTime >= kDmxPeriodMs && !BufferSending()) {
+        now - slot_.dmx.lastDmxOutputTime >= kDmxPeriodMs && !BufferSending() &&
+        LockFrames(dmxGuard)) {
         slot_.dmx.dmxOutputChanged.store(0);
         slot_.dmx.lastDmxOutputTime = now;
-        {
-            std::lock_guard<std::mutex> guard(slot_.frames.frameMutex);
-            wire::BuildDmxOutputPacket(send_, option, slot_.dmx.dmxOutputAddress,
-                                       slot_.dmx.dmxOutput);
-        }
+        wire::BuildDmxOutputPacket(send_, option, slot_.dmx.dmxOutputAddress, slot_.dmx.dmxOutput);
+        dmxGuard.unlock();
         lastStreamSideTime_ = now;
         SendProtected(wire::kDmxOutputPacketLength,
                       slot_.connection.exchangeClasses[kClassStream].protectionFlags,

@@ -13,6 +13,7 @@
 // Everything here runs on the worker's thread; other threads see the slot's atomics only.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "devicelink/DeviceSlot.h"
 #include "devicelink/Packets.h"
@@ -70,8 +71,16 @@ class TransportWorkerCore {
 
     RequestState requestState() const { return request_; }
 
+    // For a thread that serves several slots: the frame mutex is only tried. A held mutex
+    // defers the new frame and the sample block to a later tick and skips that DMX packet
+    // (output goes out at a later tick, an input section is dropped); the thread never waits.
+    void TryFrameMutexOnly(bool on) { tryFrameMutex_ = on; }
+
   private:
     static constexpr size_t kDatagramBuffer = 1600;
+    // Datagrams taken from the socket per receive call: replies that queued up while the
+    // worker was busy cost one call together.
+    static constexpr int kReceiveBatch = 4;
     struct Fragment {
         uint16_t length;
         uint32_t offset;
@@ -85,7 +94,10 @@ class TransportWorkerCore {
     void OnTicks(uint64_t nowMs);
     void OnTick(uint32_t now, uint32_t elapsedMs);
     void OnSampleTick(uint32_t now);
-    void OnNewFrame();
+    void CountBlockLateness();
+    bool OnNewFrame();  // false when the frame mutex was held (only when merely tried)
+    // Takes the frame mutex into lock, or only tries to (TryFrameMutexOnly); true when held.
+    bool LockFrames(std::unique_lock<std::mutex>& lock);
     void OnNewRequest();
     void AfterEvent(uint32_t now);
 
@@ -139,7 +151,9 @@ class TransportWorkerCore {
     Fragment fragments_[wire::kMaxFragments];
     uint8_t bufferBytes_[wire::StreamBufferLength(kCompressedCapacity)];
     uint8_t send_[kDatagramBuffer];
-    uint8_t receive_[kDatagramBuffer];
+    uint8_t receiveBatch_[kReceiveBatch][kDatagramBuffer];
+    size_t receiveLengths_[kReceiveBatch];
+    uint8_t* receive_ = receiveBatch_[0];  // the datagram being handled
 
     // The send path: sends complete at once on a datagram socket, so it is idle between steps;
     // a tick grants the permission to send that each send takes away.
@@ -168,6 +182,9 @@ class TransportWorkerCore {
     uint64_t remainingDeadlineMs_ = 0;  // play-out count-down of the playing buffer, 0 = none
     uint32_t sampleBlockCounter_ = 0;
     uint64_t lastTickMs_ = 0;
+    uint64_t currentTickMs_ = 0;  // the tick being handled (earlier than now when catching up)
+    bool tryFrameMutex_ = false;
+    bool frameWaiting_ = false;  // a new frame's event was taken, the frame is not compressed
 };
 
 }  // namespace vorix

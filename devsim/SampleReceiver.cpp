@@ -17,6 +17,11 @@ bool SampleReceiver::Receive(const uint8_t* datagram, size_t length) {
         header.blockCounter - lastBlockCounter_ < 0x80000000u) {
         counters_.gaps += header.blockCounter - lastBlockCounter_ - 1;
     }
+    if (haveBlock_) {
+        const uint32_t step = header.timeMs - lastStampMs_;
+        ++stampSteps_[step < kStampStepEntries ? step : kStampStepEntries - 1];
+    }
+    lastStampMs_ = header.timeMs;
     haveBlock_ = true;
     lastBlockCounter_ = header.blockCounter;
     lastSamplesBefore_ = header.samplesBefore;

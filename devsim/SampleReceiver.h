@@ -1,6 +1,7 @@
 #pragma once
 // Sample-stream reception (command 30): unscrambles the 200-sample blocks the computer streams
 // for sample output, counts them and keeps the most recent samples for inspection.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -27,6 +28,11 @@ class SampleReceiver {
     const SampleReceiverCounters& counters() const { return counters_; }
     // The newest samples, oldest first (at most the kept number).
     std::vector<PackedSample> LastSamples() const;
+    // How far apart consecutive blocks were stamped by the computer (the time field, ms):
+    // entry n counts blocks stamped n ms after the previous one, the last entry every larger
+    // step. The spacing the computer's pacing gave them, whatever the network did after.
+    static constexpr size_t kStampStepEntries = 32;
+    const std::array<uint64_t, kStampStepEntries>& stampSteps() const { return stampSteps_; }
     uint32_t lastBlockCounter() const { return lastBlockCounter_; }
     uint32_t lastSamplesBefore() const { return lastSamplesBefore_; }
 
@@ -37,6 +43,8 @@ class SampleReceiver {
     bool haveBlock_ = false;
     uint32_t lastBlockCounter_ = 0;
     uint32_t lastSamplesBefore_ = 0;
+    uint32_t lastStampMs_ = 0;
+    std::array<uint64_t, kStampStepEntries> stampSteps_{};
     SampleReceiverCounters counters_;
 };
 

@@ -21,6 +21,21 @@ class DatagramSocket {
     // The next datagram; one longer than capacity is cut to capacity bytes. Never blocks.
     virtual int Receive(void* buffer, size_t capacity) = 0;
     virtual int ReceiveFrom(void* buffer, size_t capacity, uint32_t& address, uint16_t& port) = 0;
+    // Up to count waiting datagrams: datagram i into buffers + i * capacity (cut to capacity
+    // bytes), its length into lengths[i]. Returns how many were read (0 = none was waiting) or
+    // kError; fewer than count means nothing more was waiting, so the caller has drained the
+    // socket without asking once more. The real socket does this in one system call.
+    virtual int ReceiveMany(uint8_t* buffers, size_t capacity, size_t* lengths, int count) {
+        int taken = 0;
+        while (taken < count) {
+            const int length = Receive(buffers + static_cast<size_t>(taken) * capacity, capacity);
+            if (length < 0) {
+                return length == kError && taken == 0 ? kError : taken;
+            }
+            lengths[taken++] = static_cast<size_t>(length);
+        }
+        return taken;
+    }
     // Readable while a datagram waits; -1 when there is nothing to wait on (a fake driven step
     // by step, or a closed socket).
     virtual int fd() const = 0;

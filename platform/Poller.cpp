@@ -37,6 +37,12 @@ bool Poller::Add(int fd, uint64_t tag) {
     return epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &interest) == 0;
 }
 
+void Poller::Remove(int fd) {
+    if (fd >= 0 && epoll_ >= 0) {
+        epoll_ctl(epoll_, EPOLL_CTL_DEL, fd, nullptr);
+    }
+}
+
 void Poller::SetDeadlineNs(uint64_t deadlineNs) {
     if (deadlineNs == armedNs_ || timer_ < 0) {
         return;

@@ -25,6 +25,8 @@ class Poller {
     // Watches fd for reading; Wait reports it by tag (any value but kDeadlineTag). False when
     // fd is invalid or cannot be watched.
     bool Add(int fd, uint64_t tag);
+    // Stops watching fd.
+    void Remove(int fd);
     // Sets the one deadline, in nanoseconds of CLOCK_MONOTONIC, or clears it (kNoDeadline).
     // A deadline already in the past fires at once. Setting the armed deadline again costs no
     // system call; a deadline that fired is no longer armed.

@@ -141,6 +141,31 @@ int UdpSocket::Receive(void* buffer, size_t capacity) {
     return Transfer([&] { return recv(fd_, buffer, capacity, 0); });
 }
 
+int UdpSocket::ReceiveMany(uint8_t* buffers, size_t capacity, size_t* lengths, int count) {
+    count = count < kMaxBatch ? count : kMaxBatch;
+    if (count <= 0) {
+        return 0;
+    }
+    iovec parts[kMaxBatch];
+    mmsghdr messages[kMaxBatch] = {};
+    for (int i = 0; i < count; ++i) {
+        parts[i].iov_base = buffers + static_cast<size_t>(i) * capacity;
+        parts[i].iov_len = capacity;
+        messages[i].msg_hdr.msg_iov = &parts[i];
+        messages[i].msg_hdr.msg_iovlen = 1;
+    }
+    const int n = Transfer([&] {
+        return recvmmsg(fd_, messages, static_cast<unsigned>(count), MSG_DONTWAIT, nullptr);
+    });
+    if (n < 0) {
+        return n == kWouldBlock ? 0 : kError;
+    }
+    for (int i = 0; i < n; ++i) {
+        lengths[i] = messages[i].msg_len < capacity ? messages[i].msg_len : capacity;
+    }
+    return n;
+}
+
 int UdpSocket::ReceiveFrom(void* buffer, size_t capacity, uint32_t& address, uint16_t& port) {
     sockaddr_in sa{};
     const int n = Transfer([&] {

@@ -43,6 +43,9 @@ class UdpSocket final : public DatagramSocket {
     // A datagram longer than capacity is cut to capacity bytes.
     int Receive(void* buffer, size_t capacity) override;
     int ReceiveFrom(void* buffer, size_t capacity, uint32_t& address, uint16_t& port) override;
+    // recvmmsg: at most kMaxBatch datagrams per call.
+    int ReceiveMany(uint8_t* buffers, size_t capacity, size_t* lengths, int count) override;
+    static constexpr int kMaxBatch = 16;
     // True when a datagram can be read within timeoutMs (0 = poll, kInfinite waits for ever).
     bool WaitReadable(uint32_t timeoutMs) const;
 

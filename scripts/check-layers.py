@@ -23,7 +23,7 @@ DEVICELINK_UNITS = {
         DeviceStateNames DeviceInfo ExchangeClass CommandResults UnixTime NetTrace
         DiscoverySettings SdCardRules""",
     "table": "DeviceSlot DeviceTable DeviceInfoRules PointCompressionOfSlot",
-    "transport": "Transport TransportWorker TransportWorkerCore SampleOutput CommandSession",
+    "transport": "Transport TransportWorker TransportWorkerCore TransportLoop SampleOutput CommandSession",
     "commands": """Commands HeldCommands ConfigBlockCommand ControlCommand DeviceInfoCommand
         DmxOutput FileCommands FlashProgramming FrameOutput MemoryCommands SdCardCommands
         SetupBlockCommands SystemCommands""",

@@ -262,15 +262,22 @@ void ManualControlPage::SetDmxChannels() {
 
 void ManualControlPage::ShowDmxInput() {
     const DeviceHandle device = host().SelectedDevice();
-    if (!dmxActive_->isChecked() || SlotOfDevice(device) == kNoDevice) {
+    // A page the window does not show (another page is current) does no work on the timer;
+    // an unshown window still counts, so that the page fills before it first appears.
+    if (!dmxActive_->isChecked() || !dmxInputMemo_->isVisibleTo(window()) ||
+        SlotOfDevice(device) == kNoDevice) {
         return;
     }
     uint8_t input[kDmxInputCapacity];
     const size_t length = ReadDmxInput(device, input, sizeof input);
-    const QString text = QString::fromLatin1(DmxInputText(input, length));
-    if (dmxInputMemo_->toPlainText() != text) {
-        dmxInputMemo_->setPlainText(text);
+    if (device == shownDmxDevice_ && length == shownDmxInputLength_ &&
+        std::equal(input, input + length, shownDmxInput_.begin())) {
+        return;
     }
+    shownDmxDevice_ = device;
+    shownDmxInputLength_ = length;
+    std::copy(input, input + length, shownDmxInput_.begin());
+    dmxInputMemo_->setPlainText(QString::fromLatin1(DmxInputText(input, length)));
 }
 
 bool ManualControlPage::dmxInputActive() const {

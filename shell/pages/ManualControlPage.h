@@ -35,7 +35,8 @@ class ManualControlPage : public pagekit::Page {
     void UpdateManualLabels();
     // The ten DMX sliders and labels from the buffer at the current base; sends nothing.
     void ShowDmxChannels();
-    // The memo from the selected device's DMX input.
+    // The memo from the selected device's DMX input, while the memo is on the page shown and
+    // only when the input or the device changed.
     void ShowDmxInput();
     // The mode panel and the controls device selection shows or hides.
     void ApplyDeviceView(const pagekit::DeviceSelectionView& view);
@@ -85,6 +86,10 @@ class ManualControlPage : public pagekit::Page {
     QFrame* modePanel_ = nullptr;
     QPushButton* switchToNetwork_ = nullptr;
     QTimer* dmxTimer_ = nullptr;
+    // The input the memo shows and its device: an unchanged input costs no text work.
+    DeviceHandle shownDmxDevice_ = 0;
+    size_t shownDmxInputLength_ = 0;
+    std::array<uint8_t, kDmxInputCapacity> shownDmxInput_{};
 };
 
 }  // namespace vorix::shell
