@@ -12,6 +12,17 @@ constexpr int kSampleChannels = 3;  // a sample carries red, green and blue
 constexpr double kCoordinateTop = 4095.0;
 constexpr double kCentre = 2048.0;
 
+// n / 255.0 for every byte n: the same values as the division, without dividing per sample.
+struct ByteFractions {
+    double value[256];
+    constexpr ByteFractions() : value() {
+        for (int n = 0; n < 256; ++n) {
+            value[n] = n / 255.0;
+        }
+    }
+};
+constexpr ByteFractions kByteFraction;
+
 // v clamped to lo..hi in floating point; NaN gives lo. Safe to convert to an integer after.
 inline double Bound(double v, double lo, double hi) {
     if (!(v > lo)) {
@@ -46,7 +57,7 @@ struct Block {
 // reads. Per thread, so that workers never share them; static storage, nothing allocated.
 struct Scratch {
     uint8_t channel[kSampleChannels][kMaxCorrectedBlock];
-    uint8_t copy[kMaxCorrectedBlock];
+    uint8_t copy[kSampleChannels][kMaxCorrectedBlock];
 };
 thread_local Scratch scratch;
 
@@ -162,52 +173,95 @@ void HsvTransformation(uint32_t n, const ProjectorCorrection& c, const Correctio
         }
         const double saturation = mx != 0.0 ? (mx - mn) / mx : 0.0;
         for (int out = 0; out < kSampleChannels; ++out) {
-            const double f = hue < 0 ? 0.0 : t.channel[out].hue_table[hue] / 255.0;
+            const double f = hue < 0 ? 0.0 : kByteFraction.value[t.channel[out].hue_table[hue]];
             const double value = ((1.0 - f) * (1.0 - saturation) * damping[out] + f) * mx;
             scratch.channel[out][i] = static_cast<uint8_t>(Bound(value, 0.0, 255.0));
         }
     }
 }
 
-// Moves the edges of one channel: rising edges by blankshift_on, falling ones by
-// blankshift_off (in samples at the sample rate), less after bright stretches.
-void BlankShift(uint8_t* values, uint32_t n, const ChannelCorrection& channel) {
-    const double samplePeriodUs = 1000000.0 / kCorrectionSampleRate;
-    const double on = channel.blankshift_on.load() / samplePeriodUs;
-    const double off = channel.blankshift_off.load() / samplePeriodUs;
-    if (n == 0 || (on == 0.0 && off == 0.0)) {
-        return;  // no edge moves
+// The blank shift of one channel as the block loop needs it.
+struct ShiftChannel {
+    uint8_t* values;   // the channel, shifted in place
+    const uint8_t* v;  // its values before the shift
+    double on;         // samples
+    double off;
+    double alpha;
+    double decay;
+    double filtered;
+    int prev;
+};
+
+// Writes value to the block samples first .. last (inclusive), indexes wrapping within the
+// block; first >= -n and last < 2n.
+inline void FillWrapped(uint8_t* values, int64_t n, int64_t first, int64_t last, uint8_t value) {
+    for (int64_t j = first; j <= last; ++j) {
+        const int64_t at = j < 0 ? j + n : (j >= n ? j - n : j);
+        values[at] = value;
     }
-    const double alpha = channel.t_rise.load() * 20000.0 / kCorrectionSampleRate;
-    const double decay = channel.shift_filter_fac.load();
-    uint8_t* const v = scratch.copy;
-    std::copy(values, values + n, v);
+}
+
+// The shift in samples: x rounded half away from zero, limited to lowest..highest; NaN gives 0.
+inline int64_t ShiftSteps(double x, double lowest, double highest) {
+    if (std::isnan(x)) {
+        return 0;
+    }
+    const double bounded = Bound(x, lowest - 1.0, highest + 1.0);
+    auto whole = static_cast<int64_t>(bounded);  // toward zero
+    const double fraction = bounded - static_cast<double>(whole);
+    whole += fraction >= 0.5 ? 1 : (fraction <= -0.5 ? -1 : 0);
+    return std::clamp(whole, static_cast<int64_t>(lowest), static_cast<int64_t>(highest));
+}
+
+// Moves the edges of the channels: rising edges by blankshift_on, falling ones by
+// blankshift_off (in samples at the sample rate), less after bright stretches. The channels
+// are independent; they go through the block side by side so that their filters overlap.
+void BlankShift(uint32_t n, const ProjectorCorrection& c, int firstChannel, int lastChannel) {
+    const double samplePeriodUs = 1000000.0 / kCorrectionSampleRate;
+    ShiftChannel shifting[kSampleChannels];
+    int count = 0;
+    for (int ch = firstChannel; ch <= lastChannel; ++ch) {
+        const ChannelCorrection& channel = c.channel[ch];
+        const double on = channel.blankshift_on.load() / samplePeriodUs;
+        const double off = channel.blankshift_off.load() / samplePeriodUs;
+        if (on == 0.0 && off == 0.0) {
+            continue;  // no edge of this channel moves
+        }
+        uint8_t* const copy = scratch.copy[ch];
+        std::copy(scratch.channel[ch], scratch.channel[ch] + n, copy);
+        shifting[count++] = {scratch.channel[ch],
+                             copy,
+                             on,
+                             off,
+                             channel.t_rise.load() * 20000.0 / kCorrectionSampleRate,
+                             channel.shift_filter_fac.load(),
+                             0.0,
+                             copy[n - 1]};
+    }
     // A shift wider than the block lands, after the wrap, where one inside it would.
     const double lowest = -static_cast<double>(n);
     const double highest = static_cast<double>(n) - 1.0;
-    double filtered = 0.0;
-    int prev = v[n - 1];
+    const auto blockLength = static_cast<int64_t>(n);
     for (uint32_t i = 0; i < n; ++i) {
-        const int cur = v[i];
-        filtered = cur * alpha + (1.0 - alpha) * filtered;
-        const double shift = cur > prev ? on : (cur < prev ? off : 0.0);
-        if (shift != 0.0) {
-            const double k = std::min(filtered * decay / 255.0, 1.0);
-            const double d = std::round((1.0 - k) * shift);  // NaN stays NaN
-            const auto steps =
-                static_cast<int64_t>(std::isnan(d) ? 0.0 : Bound(d, lowest, highest));
-            if (steps < 0) {
-                for (int64_t j = static_cast<int64_t>(i) + steps; j < static_cast<int64_t>(i);
-                     ++j) {
-                    values[(j + n) % n] = static_cast<uint8_t>(cur);
-                }
-            } else if (steps > 0) {
-                for (int64_t j = i; j <= static_cast<int64_t>(i) + steps; ++j) {
-                    values[j % n] = static_cast<uint8_t>(prev);
+        for (int s = 0; s < count; ++s) {
+            ShiftChannel& ch = shifting[s];
+            const int cur = ch.v[i];
+            ch.filtered = cur * ch.alpha + (1.0 - ch.alpha) * ch.filtered;
+            if (cur != ch.prev) {
+                const double shift = cur > ch.prev ? ch.on : ch.off;
+                const double k = std::min(ch.filtered * ch.decay / 255.0, 1.0);
+                const int64_t steps = ShiftSteps((1.0 - k) * shift, lowest, highest);
+                const auto at = static_cast<int64_t>(i);
+                if (steps < 0) {
+                    FillWrapped(ch.values, blockLength, at + steps, at - 1,
+                                static_cast<uint8_t>(cur));
+                } else if (steps > 0) {
+                    FillWrapped(ch.values, blockLength, at, at + steps,
+                                static_cast<uint8_t>(ch.prev));
                 }
             }
+            ch.prev = cur;
         }
-        prev = cur;
     }
 }
 
@@ -238,11 +292,13 @@ void Correct(const Block& block, const ProjectorCorrection& c, OutputLevels leve
     }
     // Levels from the file above 1.0 act as 1.0: nothing gets brighter than its mapping.
     const double level = Bound(levels.global * c.Master_Level.load(), 0.0, 1.0);
-    for (int ch = 0; ch < kSampleChannels; ++ch) {
-        if ((stages & kStageBlankShift) != 0) {
-            BlankShift(scratch.channel[ch], block.count, c.channel[ch]);
-        }
-        if ((stages & kStageLevelCurve) != 0) {
+    // Channel by channel, blank shift then level and curve; the channels do not meet, so all
+    // shifts can go first.
+    if ((stages & kStageBlankShift) != 0) {
+        BlankShift(block.count, c, 0, kSampleChannels - 1);
+    }
+    if ((stages & kStageLevelCurve) != 0) {
+        for (int ch = 0; ch < kSampleChannels; ++ch) {
             LevelAndCurve(scratch.channel[ch], block.count, level, tables.channel[ch].curve_lut);
         }
     }

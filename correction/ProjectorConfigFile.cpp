@@ -262,7 +262,12 @@ int HighestProjectorSection(const IniBatch& file) {
 
 void LoadProjectorConfig(const std::string& path, const std::vector<ListedProjector>& list,
                          Relaxed<double>& globalMasterLevel) {
-    const IniBatch file(IniFile(path).Text());
+    LoadProjectorConfigText(IniFile(path).Text(), list, globalMasterLevel);
+}
+
+void LoadProjectorConfigText(std::string text, const std::vector<ListedProjector>& list,
+                             Relaxed<double>& globalMasterLevel) {
+    const IniBatch file(std::move(text));
     const SectionReader global(file, kGlobal);
     global.Real("Master_Level", globalMasterLevel);
     int sections = 0;

@@ -24,6 +24,10 @@ struct ListedProjector {
 void LoadProjectorConfig(const std::string& path, const std::vector<ListedProjector>& list,
                          Relaxed<double>& globalMasterLevel);
 
+// The same on the file's text already read (also the fuzzing entry point).
+void LoadProjectorConfigText(std::string text, const std::vector<ListedProjector>& list,
+                             Relaxed<double>& globalMasterLevel);
+
 // Writes the global projector keys and one section per listed device (section i + 1 for list
 // index i), keeping every other line of the file. A section about to be written that belongs
 // to a device not in the list is first copied to a new section after all others. One read and
