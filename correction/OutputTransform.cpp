@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "devicelink/DeviceTable.h"
 
@@ -148,7 +149,21 @@ void HsvTransformation(uint32_t n, const ProjectorCorrection& c, const Correctio
     for (int out = 0; out < kSampleChannels; ++out) {
         damping[out] = c.channel[out].HSV_saturation_damping.load();
     }
+    // Drawn lines and blanked stretches repeat one colour over many samples: a repeated colour
+    // takes the result of the one before.
+    uint32_t lastColour = UINT32_MAX;
+    uint8_t lastResult[kSampleChannels] = {};
     for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t colour = static_cast<uint32_t>(scratch.channel[0][i]) << 16 |
+                                static_cast<uint32_t>(scratch.channel[1][i]) << 8 |
+                                scratch.channel[2][i];
+        if (colour == lastColour) {
+            for (int out = 0; out < kSampleChannels; ++out) {
+                scratch.channel[out][i] = lastResult[out];
+            }
+            continue;
+        }
+        lastColour = colour;
         const double r = scratch.channel[0][i];
         const double g = scratch.channel[1][i];
         const double b = scratch.channel[2][i];
@@ -175,7 +190,8 @@ void HsvTransformation(uint32_t n, const ProjectorCorrection& c, const Correctio
         for (int out = 0; out < kSampleChannels; ++out) {
             const double f = hue < 0 ? 0.0 : kByteFraction.value[t.channel[out].hue_table[hue]];
             const double value = ((1.0 - f) * (1.0 - saturation) * damping[out] + f) * mx;
-            scratch.channel[out][i] = static_cast<uint8_t>(Bound(value, 0.0, 255.0));
+            lastResult[out] = static_cast<uint8_t>(Bound(value, 0.0, 255.0));
+            scratch.channel[out][i] = lastResult[out];
         }
     }
 }
@@ -213,6 +229,42 @@ inline int64_t ShiftSteps(double x, double lowest, double highest) {
     return std::clamp(whole, static_cast<int64_t>(lowest), static_cast<int64_t>(highest));
 }
 
+// The edge loop for count channels side by side; their filters stay in registers.
+template <int kCount>
+void ShiftEdges(ShiftChannel* channels, uint32_t n) {
+    // A shift wider than the block lands, after the wrap, where one inside it would.
+    const double lowest = -static_cast<double>(n);
+    const double highest = static_cast<double>(n) - 1.0;
+    const auto blockLength = static_cast<int64_t>(n);
+    double filtered[kCount];
+    int prev[kCount];
+    for (int s = 0; s < kCount; ++s) {
+        filtered[s] = channels[s].filtered;
+        prev[s] = channels[s].prev;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        for (int s = 0; s < kCount; ++s) {
+            const ShiftChannel& ch = channels[s];
+            const int cur = ch.v[i];
+            filtered[s] = cur * ch.alpha + (1.0 - ch.alpha) * filtered[s];
+            if (cur != prev[s]) {
+                const double shift = cur > prev[s] ? ch.on : ch.off;
+                const double k = std::min(filtered[s] * ch.decay / 255.0, 1.0);
+                const int64_t steps = ShiftSteps((1.0 - k) * shift, lowest, highest);
+                const auto at = static_cast<int64_t>(i);
+                if (steps < 0) {
+                    FillWrapped(ch.values, blockLength, at + steps, at - 1,
+                                static_cast<uint8_t>(cur));
+                } else if (steps > 0) {
+                    FillWrapped(ch.values, blockLength, at, at + steps,
+                                static_cast<uint8_t>(prev[s]));
+                }
+            }
+            prev[s] = cur;
+        }
+    }
+}
+
 // Moves the edges of the channels: rising edges by blankshift_on, falling ones by
 // blankshift_off (in samples at the sample rate), less after bright stretches. The channels
 // are independent; they go through the block side by side so that their filters overlap.
@@ -238,30 +290,18 @@ void BlankShift(uint32_t n, const ProjectorCorrection& c, int firstChannel, int 
                              0.0,
                              copy[n - 1]};
     }
-    // A shift wider than the block lands, after the wrap, where one inside it would.
-    const double lowest = -static_cast<double>(n);
-    const double highest = static_cast<double>(n) - 1.0;
-    const auto blockLength = static_cast<int64_t>(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        for (int s = 0; s < count; ++s) {
-            ShiftChannel& ch = shifting[s];
-            const int cur = ch.v[i];
-            ch.filtered = cur * ch.alpha + (1.0 - ch.alpha) * ch.filtered;
-            if (cur != ch.prev) {
-                const double shift = cur > ch.prev ? ch.on : ch.off;
-                const double k = std::min(ch.filtered * ch.decay / 255.0, 1.0);
-                const int64_t steps = ShiftSteps((1.0 - k) * shift, lowest, highest);
-                const auto at = static_cast<int64_t>(i);
-                if (steps < 0) {
-                    FillWrapped(ch.values, blockLength, at + steps, at - 1,
-                                static_cast<uint8_t>(cur));
-                } else if (steps > 0) {
-                    FillWrapped(ch.values, blockLength, at, at + steps,
-                                static_cast<uint8_t>(ch.prev));
-                }
-            }
-            ch.prev = cur;
-        }
+    switch (count) {
+        case 1:
+            ShiftEdges<1>(shifting, n);
+            break;
+        case 2:
+            ShiftEdges<2>(shifting, n);
+            break;
+        case 3:
+            ShiftEdges<3>(shifting, n);
+            break;
+        default:
+            break;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "correction/CorrectionTables.h"
 #include "correction/NodeEditors.h"
 #include "correction/pages/CorrectionControlSet.h"
+#include "correction/pages/CorrectionPreview.h"
 #include "correction/pages/NodeEditorWidgets.h"
 
 namespace vorix::correction {
@@ -41,7 +42,10 @@ ColorMappingPage::ColorMappingPage(pagekit::PageHost& host, QWidget* parent)
                             {{"Standard Mapping", "TabSheet_StandardMapping"},
                              {"HSV Transformation", "TabSheet_HSV"},
                              {"Characteristic Curve", "TabSheet_CharacteristicCurve"}});
-    subPages_->setGeometry(4, 50, 684, 387);
+    auto* preview = new CorrectionPreview(c, this);
+    preview->setGeometry(8, 50, 672, 36);
+    c.changed.push_back([preview] { preview->update(); });
+    subPages_->setGeometry(4, 90, 684, 347);
     subPages_->setCurrentIndex(kStandardMapping);
     BuildStandardMapping(subPages_->widget(0));
     BuildHsv(subPages_->widget(1));
@@ -73,7 +77,7 @@ void ColorMappingPage::BuildStandardMapping(QWidget* page) {
     const char* labels[] = {"Label_CS_Ch1", "Label_CS_Ch2", "Label_CS_Ch3",
                             "Label_CS_Ch4", "Label_CS_Ch5", "Label_CS_Ch6"};
     for (int k = 0; k < 6; ++k) {
-        const int y = 32 + k * 46;
+        const int y = 28 + k * 46;
         c.AddLabel(page, labels[k], 10, y, 120);
         c.AddTrackBar(page, bars[k], 10, y + 18, 320, 22, true);
     }
@@ -93,7 +97,7 @@ void ColorMappingPage::BuildHsv(QWidget* page) {
         connect(testColour_[k], &QSlider::valueChanged, this, [this] { RedrawHsv(); });
     }
     hueEditor_ = new HueEditor(c, damping_, testColour_[0], testColour_[1], testColour_[2], page);
-    hueEditor_->setGeometry(4, 4, 545, 350);
+    hueEditor_->setGeometry(4, 4, 545, 312);
     hsvCountLabel_ = c.AddLabel(page, "Label_HSV_NumOfPoints", 556, 8, 122);
     hsvCount_ = c.AddTrackBar(page, "TrackBar_HSV_NumOfPoints", 556, 26, 118, 22, false);
     dampingLabel_ = c.AddLabel(page, "Label_HSV_SatDamp", 556, 58, 122);
@@ -118,9 +122,9 @@ void ColorMappingPage::BuildHsv(QWidget* page) {
 void ColorMappingPage::BuildCurve(QWidget* page) {
     CorrectionControlSet& c = controls_;
     curveEditor_ = new CurveEditor(c, page);
-    curveEditor_->setGeometry(54, 4, 420, 330);
-    Caption(page, "Output", 6, 160, 46);
-    Caption(page, "Input", 244, 336, 60);
+    curveEditor_->setGeometry(54, 4, 420, 292);
+    Caption(page, "Output", 6, 140, 46);
+    Caption(page, "Input", 244, 298, 60);
     QLabel* countLabel = c.AddLabel(page, "Label_ColorCurveNumPoints", 490, 8, 150);
     QSlider* count = c.AddTrackBar(page, "TrackBar_ColorCurveNumPoints", 490, 28, 180, 22, false);
     connect(count, &QSlider::valueChanged, this, [this, countLabel](int nodes) {
@@ -133,6 +137,7 @@ void ColorMappingPage::BuildCurve(QWidget* page) {
         controls_.selectedCurveNode = -1;
         RedrawCurve();
         BuildCorrectionTables(*record);
+        controls_.Changed();
     });
 }
 
@@ -149,6 +154,7 @@ void ColorMappingPage::RedrawHsv() {
     }
     hsvCountLabel_->setText(QString("number of nodes: %1").arg(hsvCount_->value()));
     hueEditor_->update();
+    controls_.Changed();  // the damping may have changed
 }
 
 void ColorMappingPage::RedrawCurve() {

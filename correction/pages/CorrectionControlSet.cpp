@@ -231,6 +231,7 @@ void CorrectionControlSet::ReadCorrectionTrackBars() {
     }
     StorePositions(PositionsOfControls(), *edited, Devices().globalMasterLevel, channels());
     UpdateCorrectionLabels();
+    Changed();
 }
 
 void CorrectionControlSet::UpdateCorrectionTrackBars() {
@@ -246,6 +247,7 @@ void CorrectionControlSet::UpdateCorrectionTrackBars() {
     RedrawEditors();
     UpdateCorrectionLabels();
     updatingControls_ = false;
+    Changed();
 }
 
 void CorrectionControlSet::UpdateCorrectionLabels() {
@@ -259,6 +261,12 @@ void CorrectionControlSet::UpdateCorrectionLabels() {
         if (it != labels_.end()) {
             it->second->setText(QString::fromStdString(text));
         }
+    }
+}
+
+void CorrectionControlSet::Changed() {
+    for (const auto& each : changed) {
+        each();
     }
 }
 

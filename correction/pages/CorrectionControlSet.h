@@ -53,6 +53,9 @@ class CorrectionControlSet : public QObject {
     // Redraws of the editors, run when their channel changes.
     std::vector<std::function<void()>> redrawEditors;
     void RedrawEditors();
+    // Run after every change of the record through the controls or the editors.
+    std::vector<std::function<void()>> changed;
+    void Changed();
 
   private:
     explicit CorrectionControlSet(pagekit::PageHost& host, QObject* parent);

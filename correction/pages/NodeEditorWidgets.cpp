@@ -125,12 +125,14 @@ void CurveEditor::mouseMoveEvent(QMouseEvent* event) {
                   at.x(), at.y(), width(), height());
     update();
     BuildCorrectionTables(*record);
+    controls_.Changed();
 }
 
 void CurveEditor::mouseReleaseEvent(QMouseEvent*) {
     dragging_ = false;
     if (ProjectorCorrection* record = controls_.record()) {
         BuildCorrectionTables(*record);
+        controls_.Changed();
     }
 }
 
@@ -275,12 +277,14 @@ void HueEditor::mouseMoveEvent(QMouseEvent* event) {
                 at.y(), width(), height());
     update();
     BuildCorrectionTables(*record);
+    controls_.Changed();
 }
 
 void HueEditor::mouseReleaseEvent(QMouseEvent*) {
     dragging_ = false;
     if (ProjectorCorrection* record = controls_.record()) {
         BuildCorrectionTables(*record);
+        controls_.Changed();
     }
 }
 

@@ -3,6 +3,7 @@
 // File" saves what the next start binds again.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -79,6 +80,11 @@ TEST_F(CorrectionPages, MappingRowsStoreIntoTheSelectedChannel) {
     control<QSlider>("TrackBar_Prj_Master_Lev")->setValue(29);
     EXPECT_DOUBLE_EQ(record.Master_Level, 0.29);
     EXPECT_EQ(Label("Label_Prj_Master_Lev"), "Master Level: 0.29");
+    // The preview's grey ramp ends in white put through the same stages: red and blue
+    // 255 x 0.29 = 73; green mixes its sources at most 0.44 ("maximum"): 112 x 0.29 = 32.
+    QWidget* preview = control<QWidget>("Image_CorrectionPreview");
+    const QImage image = preview->grab().toImage();
+    EXPECT_EQ(image.pixelColor(preview->width() - 1, preview->height() - 5), QColor(73, 32, 73));
     auto* global = control<QSlider>("TrackBar_Glb_Master_Lev");
     EXPECT_EQ(global->orientation(), Qt::Vertical);
     global->setValue(25);
@@ -201,7 +207,7 @@ TEST_F(CorrectionPages, HueEditorSortsAndKeepsTheSelection) {
     {
         const HeldTables held(record.tables);
         EXPECT_EQ(held.tables().channel[1].hue_table[1900],
-                  255 + (green.HSV_point_y[2] - 255) * 100 / 200);
+                  static_cast<int>(255 + (green.HSV_point_y[2] - 255) * 100 / 200.0));
     }
     auto* count = control<QSlider>("TrackBar_HSV_NumOfPoints");
     count->setValue(7);
