@@ -38,8 +38,6 @@ class CorrectionPages : public WindowTest {
         if (subPage >= 0) {
             control<QTabWidget>("PageControl_ColorCor")->setCurrentIndex(subPage);
         }
-        window().show();
-        QTest::qWait(20);
     }
     QString Label(const char* name) { return control<QLabel>(name)->text(); }
 };
