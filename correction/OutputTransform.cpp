@@ -243,6 +243,7 @@ void ShiftEdges(ShiftChannel* channels, uint32_t n) {
         prev[s] = channels[s].prev;
     }
     for (uint32_t i = 0; i < n; ++i) {
+#pragma GCC unroll 3
         for (int s = 0; s < kCount; ++s) {
             const ShiftChannel& ch = channels[s];
             const int cur = ch.v[i];
