@@ -350,14 +350,19 @@ void Correct(const Block& block, const ProjectorCorrection& c, OutputLevels leve
 
 void ApplyOutputCorrection(SampleRing& ring, uint32_t samplesBack, uint32_t count,
                            const ProjectorCorrection& correction) {
-    count = std::min(count, kMaxCorrectedBlock);
+    count = std::min(count, kSampleRingCapacity);
     samplesBack %= kSampleRingCapacity;
     const uint32_t read = ring.readPosition % kSampleRingCapacity;
-    const uint32_t start = (read + kSampleRingCapacity - samplesBack) % kSampleRingCapacity;
+    uint32_t start = (read + kSampleRingCapacity - samplesBack) % kSampleRingCapacity;
     auto* samples = reinterpret_cast<PackedSample*>(ring.samples);
-    const uint32_t firstCount = std::min(count, kSampleRingCapacity - start);
-    const Block block{samples + start, firstCount, samples, count};
-    Correct(block, correction, OutputLevels{Devices().globalMasterLevel.load()}, kAllStages);
+    const OutputLevels levels{Devices().globalMasterLevel.load()};
+    while (count > 0) {
+        const uint32_t piece = std::min(count, kMaxCorrectedBlock);
+        const uint32_t firstCount = std::min(piece, kSampleRingCapacity - start);
+        Correct(Block{samples + start, firstCount, samples, piece}, correction, levels, kAllStages);
+        start = (start + piece) % kSampleRingCapacity;
+        count -= piece;
+    }
 }
 
 void CorrectSamples(PackedSample* samples, uint32_t count, const ProjectorCorrection& correction,
@@ -368,8 +373,12 @@ void CorrectSamples(PackedSample* samples, uint32_t count, const ProjectorCorrec
 void CorrectSamplesStages(PackedSample* samples, uint32_t count,
                           const ProjectorCorrection& correction, OutputLevels levels,
                           unsigned stages) {
-    count = std::min(count, kMaxCorrectedBlock);
-    Correct(Block{samples, count, samples, count}, correction, levels, stages);
+    while (count > 0) {
+        const uint32_t piece = std::min(count, kMaxCorrectedBlock);
+        Correct(Block{samples, piece, samples, piece}, correction, levels, stages);
+        samples += piece;
+        count -= piece;
+    }
 }
 
 }  // namespace vorix::correction

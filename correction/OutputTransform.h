@@ -12,8 +12,9 @@ namespace vorix::correction {
 
 // Samples per second the blank shift and its filter are reckoned in.
 inline constexpr double kCorrectionSampleRate = 100000.0;
-// The longest block corrected at once: the whole ring.
-inline constexpr uint32_t kMaxCorrectedBlock = kSampleRingCapacity;
+// The longest block corrected as one (the worker's blocks are 200 samples); longer ones are
+// corrected in consecutive pieces of this length, each wrapping its blank shift on its own.
+inline constexpr uint32_t kMaxCorrectedBlock = 4096;
 
 // What the colour stages need besides the record: the program-wide level.
 struct OutputLevels {
@@ -27,7 +28,7 @@ void ApplyOutputCorrection(SampleRing& ring, uint32_t samplesBack, uint32_t coun
                            const ProjectorCorrection& correction);
 
 // The same on count consecutive samples, with the global level given (tests, preview,
-// benchmarks). Blocks longer than kMaxCorrectedBlock are cut to it.
+// benchmarks).
 void CorrectSamples(PackedSample* samples, uint32_t count, const ProjectorCorrection& correction,
                     OutputLevels levels);
 
