@@ -53,14 +53,27 @@ std::vector<PackedSample> Pattern() {
     return samples;
 }
 
-void Run(benchmark::State& state, unsigned stages, bool standardMapping) {
+// Drawn content: lines of one colour, 25 samples each, blanked moves between them.
+std::vector<PackedSample> Drawing() {
+    std::vector<PackedSample> samples;
+    const uint8_t colours[][3] = {{255, 0, 0},   {0, 0, 0}, {0, 255, 0},   {0, 0, 0},
+                                  {255, 200, 0}, {0, 0, 0}, {40, 40, 255}, {0, 0, 0}};
+    for (uint32_t i = 0; i < kBlock; ++i) {
+        const uint8_t* c = colours[(i / 25) % 8];
+        samples.push_back(PackSample(static_cast<uint16_t>((i * 37) % 4096),
+                                     static_cast<uint16_t>((i * 91) % 4096), c[0], c[1], c[2]));
+    }
+    return samples;
+}
+
+void Run(benchmark::State& state, unsigned stages, bool standardMapping, bool drawing = false) {
     auto c = EveryStageOn();
     if (standardMapping) {
         c->color_correction_mode = 1;
         c->channel[0].mixing_mode = 1;
         c->channel[0].mapping_source[1] = 0.5;
     }
-    const std::vector<PackedSample> pattern = Pattern();
+    const std::vector<PackedSample> pattern = drawing ? Drawing() : Pattern();
     std::vector<PackedSample> block = pattern;
     for (auto _ : state) {
         block = pattern;
@@ -73,6 +86,9 @@ void Run(benchmark::State& state, unsigned stages, bool standardMapping) {
 
 void BM_AllStages(benchmark::State& state) {
     Run(state, correction::kAllStages, false);
+}
+void BM_AllStagesDrawing(benchmark::State& state) {
+    Run(state, correction::kAllStages, false, true);
 }
 void BM_GeometryOnly(benchmark::State& state) {
     Run(state, correction::kStageGeometry, false);
@@ -94,6 +110,7 @@ void BM_CopyOnly(benchmark::State& state) {
 }
 
 BENCHMARK(BM_AllStages);
+BENCHMARK(BM_AllStagesDrawing);
 BENCHMARK(BM_GeometryOnly);
 BENCHMARK(BM_HsvMappingOnly);
 BENCHMARK(BM_StandardMappingOnly);
