@@ -76,6 +76,25 @@ class SimulatorProcess {
 
     bool ready() const { return ready_; }
 
+    // Stops the simulator and returns what it printed on its way out (what each device
+    // received). Afterwards the destructor has nothing left to do.
+    std::string StopAndReport() {
+        std::string printed;
+        if (pid_ <= 0) {
+            return printed;
+        }
+        kill(pid_, SIGTERM);
+        char buffer[512];
+        ssize_t n;
+        while (output_ >= 0 && (n = read(output_, buffer, sizeof buffer)) > 0) {
+            printed.append(buffer, static_cast<size_t>(n));
+        }
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return printed;
+    }
+
   private:
     pid_t pid_ = -1;
     int output_ = -1;

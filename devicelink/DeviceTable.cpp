@@ -85,8 +85,7 @@ void ResetSlot(int slotIndex) {
     slot.dmx.dmxEvent.Reset();
     slot.streams.bufferDoneEvent.Reset();
     const uint32_t now = MilliTime();
-    slot.correction = {};
-    slot.correction.colourChannelCount = 6;
+    slot.correction.Reset();
     slot.correction.changedTime = now;
     slot.correction.loadedTime = now;
 }

@@ -29,8 +29,9 @@ struct DeviceTable {
     std::atomic<int32_t> selector[kSlotCount];
     bool initialised = false;
     std::atomic<int16_t> watchdogRunning{0};
-    // Program-wide brightness factor.
-    double globalMasterLevel = 1.0;
+    // Program-wide brightness factor (GlobalMasterLevel): the window sets it, the workers
+    // read it for every sample block.
+    Relaxed<double> globalMasterLevel{1.0};
 };
 
 // The one table of the process; exists for the whole run.

@@ -78,6 +78,19 @@ int main(int argc, char** argv) {
     InstallStopHandlers();
     host.Run();
     runningHost.store(nullptr);
+    // What each device received of sample output: the blocks, the counter gaps and how
+    // evenly they came.
+    for (size_t i = 0; i < host.deviceCount(); ++i) {
+        const SampleReceiver& samples = host.stoppedDevice(i).samples();
+        if (samples.counters().blocks == 0) {
+            continue;
+        }
+        std::printf("%-15s sample blocks %llu, gaps %llu, spacing max %.3f ms, 99.9%% %.3f ms\n",
+                    vorix::FormatIpv4(commandLine.devices[i].address).c_str(),
+                    static_cast<unsigned long long>(samples.counters().blocks),
+                    static_cast<unsigned long long>(samples.counters().gaps),
+                    samples.spacing().maximumMs(), samples.spacing().PercentileMs(0.999));
+    }
     std::printf("vorix-devsim: stopped.\n");
     return 0;
 }

@@ -3,6 +3,7 @@
 // sink. Every page handler first resolves the selected device and does nothing without one.
 // Window thread only.
 #include <QWidget>
+#include <string>
 
 #include "devicelink/DeviceSlot.h"
 #include "devicelink/DeviceTable.h"
@@ -22,6 +23,8 @@ class PageHost {
     // Number of devices opened at start-up.
     virtual int deviceCount() const = 0;
     virtual const StartupSettings& settings() const = 0;
+    // VorixNET.ini of the working directory, as the start-up read it.
+    virtual const std::string& settingsPath() const = 0;
     virtual StatusSink& status() = 0;
     // The window: parent of message boxes, target of Synchronize.
     virtual QWidget* windowWidget() = 0;

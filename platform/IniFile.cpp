@@ -10,6 +10,8 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/IniBatch.h"
+
 namespace vorix {
 
 namespace {
@@ -136,6 +138,24 @@ bool IniFile::WriteFloat(std::string_view section, std::string_view key, float v
     const auto result =
         std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
     return WriteString(section, key, std::string_view(buffer, result.ptr - buffer));
+}
+
+std::string IniFile::Text() const {
+    std::string text;
+    ReadWholeFile(path_, text);
+    return text;
+}
+
+bool IniFile::Update(const std::function<void(IniBatch&)>& edit) {
+    std::lock_guard lock(writeMutex);
+    std::string text;
+    if (!ReadWholeFile(path_, text)) {
+        return false;
+    }
+    IniBatch batch(text);
+    edit(batch);
+    const std::string changed = batch.Text();
+    return changed == text || ReplaceFile(path_, changed);
 }
 
 bool IniFile::DeleteKey(std::string_view section, std::string_view key) {

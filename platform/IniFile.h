@@ -1,10 +1,14 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vorix {
+
+class IniDocument;
+class IniBatch;
 
 // An initialisation file with the semantics of Windows private-profile files, which the
 // settings and show files of this program are made of:
@@ -39,6 +43,14 @@ class IniFile {
     bool WriteInt(std::string_view section, std::string_view key, int value);      // "%d"
     bool WriteFloat(std::string_view section, std::string_view key, float value);  // "%f"
     bool DeleteKey(std::string_view section, std::string_view key);
+
+    // The text of the file as it is now, for many lookups after one read (empty when the file
+    // is missing or unreadable).
+    std::string Text() const;
+    // Many writes with one read and one replacement of the file: edit gets the current text;
+    // the file is replaced once afterwards (not at all when nothing changed). False when the
+    // file cannot be read or written.
+    bool Update(const std::function<void(IniBatch&)>& edit);
 
   private:
     std::string path_;

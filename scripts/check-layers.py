@@ -19,7 +19,8 @@ DEVICELINK_UNITS = {
         ControlRecord ControlPackets DmxPackets FilePackets InfoPackets MemoryPackets
         SamplePackets StreamPackets SystemPackets DiscoveryPacket LaserPoint PackedSample
         SampleRing StreamBuffer StreamBufferChoice SentTable ProjectorCorrection
-        OutputCorrectionHook PointCompression ConfigBlock FlashLayout DataSetName DeviceState
+        CorrectionTableRules OutputCorrectionHook PointCompression ConfigBlock FlashLayout
+        DataSetName DeviceState
         DeviceStateNames DeviceInfo ExchangeClass CommandResults UnixTime NetTrace
         DiscoverySettings SdCardRules""",
     "table": "DeviceSlot DeviceTable DeviceInfoRules PointCompressionOfSlot",

@@ -2,6 +2,7 @@
 
 #include <QTabWidget>
 
+#include "correction/pages/ColorCorrectionPage.h"
 #include "pagekit/StartupSettings.h"
 
 namespace vorix::sampler {
@@ -16,6 +17,7 @@ SamplerPage::SamplerPage(pagekit::PageHost& host, QWidget* parent) : Page(host, 
     subPages_ = AddSubPages("PageControl_ADC_RecPlay", {{"Player", "TabSheet_ADC_Player"},
                                                         {"Recorder", "TabSheet_ADC_Recorder"}});
     subPages_->setCurrentIndex(kPlayer);
+    correction::AddGlobalMasterLevel(host, subPages_->widget(kPlayer), 500, 10);
     AddTimer("Timer_ADC_Sampler", 40, false);
 }
 

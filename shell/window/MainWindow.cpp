@@ -9,9 +9,12 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include "correction/OutputTransform.h"
+#include "correction/ProjectorConfigFile.h"
 #include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceOpen.h"
 #include "devicelink/DeviceTable.h"
+#include "devicelink/OutputCorrectionHook.h"
 #include "devicelink/SystemCommands.h"
 #include "platform/Clock.h"
 #include "shell/CloseBlanking.h"
@@ -50,6 +53,8 @@ TForm1::TForm1(StartupEnvironment environment, QWidget* parent)
     ReadCommandLine(environment_.arguments, settings_, pause);
     ReadGlobalSettings(environment_.settingsPath, settings_);
     BuildPages();  // the pages take what the settings give them
+    // Every sample block a device receives passes through its projector's correction.
+    SetOutputCorrection(&correction::ApplyOutputCorrection);
     InitDeviceLink();
     ApplyInitialState();
     // The programming station finds no devices and runs none of what follows.
@@ -68,6 +73,11 @@ TForm1::TForm1(StartupEnvironment environment, QWidget* parent)
     }
     pageControl_->tabBar()->setTabTextColor(pageControl_->currentIndex(), kHighlightedTab);
     FillDeviceSelector();
+    // Each listed projector's corrections, bound by identity or name, before a device is shown.
+    correction::LoadProjectorConfig(
+        environment_.settingsPath,
+        correction::ListedProjectorsOfDeviceTable(static_cast<int>(devices_.size())),
+        Devices().globalMasterLevel);
     ApplyDefaultPage();
     {
         const QSignalBlocker quiet(deviceSelector_);

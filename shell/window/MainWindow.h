@@ -49,6 +49,7 @@ class TForm1 : public QWidget, public pagekit::PageHost {
     DeviceSlot* selectedSlot() const override { return selectedSlot_; }
     int deviceCount() const override { return static_cast<int>(devices_.size()); }
     const StartupSettings& settings() const override { return settings_; }
+    const std::string& settingsPath() const override { return environment_.settingsPath; }
     pagekit::StatusSink& status() override;
     QWidget* windowWidget() override { return this; }
     void Reselect() override { SelectDevice(selectedPosition_); }

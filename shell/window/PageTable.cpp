@@ -3,7 +3,9 @@
 #include "artnet/pages/ArtNetPage.h"
 #include "content/pages/IldaPage.h"
 #include "content/pages/PlayerPage.h"
+#include "correction/pages/ColorCorrectionPage.h"
 #include "correction/pages/ColorMappingPage.h"
+#include "correction/pages/GeometryPage.h"
 #include "maintenance/pages/AutoProgramPage.h"
 #include "maintenance/pages/FirmwarePage.h"
 #include "maintenance/pages/SettingsPage.h"
@@ -46,11 +48,12 @@ const std::array<PageRow, kPageCount> kPageTable = {{
      Make<maintenance::AutoProgramPage>},
     {Page::Settings, "Settings", "TabSheet_Settings", false, Make<maintenance::SettingsPage>},
     {Page::Sampler, "Sampler", "TabSheet_Sampler", false, Make<sampler::SamplerPage>},
-    {Page::Geometry, "Geometry", "TabSheet_Geometry", false, Empty},
+    {Page::Geometry, "Geometry", "TabSheet_Geometry", false, Make<correction::GeometryPage>},
     {Page::ColorMapping, "Color Mapping", "TabSheet_ColorMapping", false,
      Make<correction::ColorMappingPage>},
-    {Page::ColorCorrection, "Color Correction", "TabSheet_ColorCorrection", false, Empty},
-    {Page::Safety, "Safety", "TabSheet_Safety", false, Empty},
+    {Page::ColorCorrection, "Color Correction", "TabSheet_ColorCorrection", false,
+     Make<correction::ColorCorrectionPage>},
+    {Page::Safety, "Safety", "TabSheet_Safety", false, Make<correction::SafetyPage>},
     {Page::ArtNet, "ArtNet", "TabSheet_ArtNet", false, Make<artnet::ArtNetPage>},
     {Page::SetupMode, "Setup Mode", "TabSheet_SetupMode", true, MakeSetupMode},
     {Page::About, "About", "TabSheet_About", true, Make<AboutPage>},

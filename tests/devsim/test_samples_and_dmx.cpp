@@ -74,6 +74,40 @@ TEST(SimSamples, UnscramblesCountsAndKeepsTheNewest) {
     EXPECT_EQ(device.samples().counters().rejected, 1u);
 }
 
+TEST(SimSamples, KeepsTheNewestBlocksWithTheirHeadersAndSpacing) {
+    SampleReceiver receiver(400);  // two blocks
+    const double arrivals[] = {100.0, 101.25, 102.5, 110.0};
+    for (uint32_t b = 0; b < 4; ++b) {
+        const std::vector<PackedSample> samples = Samples(200, static_cast<uint16_t>(b * 200));
+        std::vector<uint8_t> block(wire::kSampleBlockLength);
+        wire::SampleBlockHeader header;
+        header.blockCounter = 40 + b;
+        header.timeMs = 5000 + b;
+        header.samplesBefore = 123 + b * 200;
+        wire::BuildSampleBlock(block.data(), header, samples, {});
+        ASSERT_TRUE(receiver.Receive(block.data(), block.size(), arrivals[b]));
+    }
+    const std::vector<ReceivedBlock> kept = receiver.LastBlocks();
+    ASSERT_EQ(kept.size(), 2u);
+    for (uint32_t k = 0; k < 2; ++k) {
+        const uint32_t b = k + 2;
+        EXPECT_EQ(kept[k].blockCounter, 40 + b);
+        EXPECT_EQ(kept[k].timeMs, 5000 + b);
+        EXPECT_EQ(kept[k].samplesBefore, 123 + b * 200);
+        EXPECT_EQ(kept[k].arrivalMs, arrivals[b]);
+        ASSERT_EQ(kept[k].sampleCount, 200);
+        const std::vector<PackedSample> sent = Samples(200, static_cast<uint16_t>(b * 200));
+        for (size_t i = 0; i < 200; ++i) {
+            EXPECT_TRUE(SameSample(kept[k].samples[i], sent[i])) << "block " << b << " " << i;
+        }
+    }
+    // Spacings 1.25, 1.25 and 7.5 ms.
+    EXPECT_EQ(receiver.spacing().count(), 3u);
+    EXPECT_DOUBLE_EQ(receiver.spacing().maximumMs(), 7.5);
+    EXPECT_NEAR(receiver.spacing().PercentileMs(0.5), 1.25, 0.011);
+    EXPECT_DOUBLE_EQ(receiver.spacing().PercentileMs(0.999), 7.5);
+}
+
 constexpr uint32_t kDmxOutputArea = 0x20000000 + 64 + 65536;
 
 TEST(SimDmx, StoresTheOutputValuesWrittenToTheOutputArea) {

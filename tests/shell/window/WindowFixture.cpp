@@ -46,6 +46,12 @@ shell::TForm1& WindowTest::StartWindow(std::vector<std::string> arguments) {
     return *window_;
 }
 
+shell::TForm1& WindowTest::RestartWindow() {
+    CloseDevices(0);
+    window_.reset();
+    return StartWindow();
+}
+
 void WindowTest::SaveScreenshot(const char* name) {
     const char* folder = std::getenv("VORIX_SCREENSHOT_DIR");
     if (folder != nullptr && window_) {

@@ -37,6 +37,10 @@ class WindowTest : public ::testing::Test {
     shell::TForm1& window() { return *window_; }
     devsim::SimHost& host() { return *host_; }
 
+    // Closes the window and its devices (the simulated devices keep serving) and starts a new
+    // one with the same settings file, as the next run of the program would.
+    shell::TForm1& RestartWindow();
+
     // With VORIX_SCREENSHOT_DIR set, saves the window as <dir>/<name>.png for a look at it.
     void SaveScreenshot(const char* name);
 

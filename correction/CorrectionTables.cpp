@@ -1,0 +1,11 @@
+#include "correction/CorrectionTables.h"
+
+#include "devicelink/CorrectionTableRules.h"
+
+namespace vorix::correction {
+
+void BuildCorrectionTables(ProjectorCorrection& correction) {
+    RebuildCorrectionTables(correction);
+}
+
+}  // namespace vorix::correction
