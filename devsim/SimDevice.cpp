@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "devicelink/ByteOrder.h"
 #include "devicelink/ControlPackets.h"
 #include "devicelink/DiscoveryPacket.h"
 #include "devicelink/FirmwareConstants.h"
@@ -240,6 +241,7 @@ bool SimDevice::Awake() {
     // A fresh start of the target firmware: its own reply header, a new connection, flash
     // locked, control and setup values as after power-up. RAM and flash keep their content.
     config_.firmware = restart_.target();
+    TakeFirmwareNumberFromFlash();
     headerLength_ = ReplyHeaderLengthForDate(RunningFirmwareDate(config_));
     keystream_.Reset();
     connectionKey_ = {};
@@ -248,6 +250,19 @@ bool SimDevice::Awake() {
     control_.Restarted();
     config_.state = control_.deviceState();
     return true;
+}
+
+void SimDevice::TakeFirmwareNumberFromFlash() {
+    // The application reports the number its image carries; an erased word means no image
+    // was flashed and the configured date stands.
+    uint8_t word[4];
+    if (config_.firmware == RunningFirmware::Application &&
+        memory_.Read(kApplicationImageAddress + kFirmwareNumberOffset, 4, word)) {
+        const uint32_t number = GetU32(word);
+        if (number != 0xFFFFFFFFu) {
+            config_.applicationDate = number;
+        }
+    }
 }
 
 uint64_t SimDevice::NowMs() const {

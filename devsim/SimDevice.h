@@ -50,6 +50,9 @@ struct DeviceAnswer {
 // drives one device from one thread.
 class SimDevice {
   public:
+    // Where the application image starts, and where in it its firmware number lies.
+    static constexpr uint32_t kApplicationImageAddress = 0x08008000;
+    static constexpr uint32_t kFirmwareNumberOffset = 392;
     // Receive buffer of the firmware; longer datagrams are dropped unread.
     static constexpr size_t kMaxDatagram = wire::kMaxDatagramLength;
     // Capacity HandleDatagram needs in its output buffer.
@@ -111,6 +114,8 @@ class SimDevice {
     size_t AnswerWithDmxInput(uint8_t replyOption, const ReplyHeader& replyHeader, uint8_t* out);
     // Lets a pending restart run its course; false while the device is restarting.
     bool Awake();
+    // The application's firmware number from offset 392 of the flashed image, when there is one.
+    void TakeFirmwareNumberFromFlash();
     uint64_t NowMs() const;
     ReplyHeader MakeReplyHeader(uint32_t counter);
     uint16_t StatusHigh() const;
