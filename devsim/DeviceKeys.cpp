@@ -320,6 +320,16 @@ const std::vector<DeviceKey>& DeviceKeys() {
              return ApplyNumber(value, 0, 0xFF, config.unansweredCommand,
                                 "a command number 0..255");
          }},
+        {{"silent-system-sub", "N",
+          "system sub-command N (e.g. 2, page erase) is\n"
+          "neither carried out nor answered (default none)",
+          "system sub-command N (0..255, e.g. 2 the page erase) is neither carried out nor "
+          "answered",
+          "none"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, 0xFF, config.silentSystemSub,
+                                "a sub-command number 0..255");
+         }},
         {{"answer", "F",
           "discovery answer: long (default; 152 bytes with\n"
           "HardwareId and name) or short (88 bytes)",

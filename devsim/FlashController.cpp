@@ -39,6 +39,7 @@ FlashController::FlashController(DeviceMemory& memory, FirmwareRestart& restart,
       restart_(restart),
       hardwareKind_(memory.flash().hardwareKind()),
       eraseBusyMs_(config.eraseBusyMs),
+      silentSub_(config.silentSystemSub),
       protectionLevel_(std::min<uint8_t>(config.protectionLevel, 2)) {}
 
 void FlashController::Restarted() {
@@ -51,7 +52,7 @@ size_t FlashController::Answer(const ReplyHeader& replyHeader, uint16_t headerLe
                                const uint8_t* request, size_t length, uint64_t nowMs,
                                uint8_t* out) {
     wire::SystemRequest command;
-    if (!wire::ParseSystemRequest(request, length, command)) {
+    if (!wire::ParseSystemRequest(request, length, command) || command.sub == silentSub_) {
         return 0;
     }
     wire::SystemReply reply;

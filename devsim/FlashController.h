@@ -54,6 +54,7 @@ class FlashController {
     FirmwareRestart& restart_;
     uint8_t hardwareKind_;
     uint32_t eraseBusyMs_;
+    int silentSub_;  // a sub-command the device ignores, -1 = none
     bool locked_ = true;
     uint8_t protectionLevel_;
     uint32_t errorFlags_ = 0;

@@ -59,6 +59,7 @@ struct SimDeviceConfig {
     int dipState = -1;                // state the DIP switches select; -1 = the same as state
     MillisecondClock clock;           // empty = the steady clock
     int unansweredCommand = -1;       // requests of this command are carried out, never answered
+    int silentSystemSub = -1;         // system sub-command neither carried out nor answered
 
     // Memory card, streams and DMX.
     std::string sdCardFolder;       // host folder holding the SD card; empty = no card

@@ -108,7 +108,8 @@ class FlashRun {
 // failed verify.
 int ProgramFailure(FlashRun& run, int programResult, int n, int page) {
     if (programResult == kProgramNoReply || programResult == kProgramWrongLength) {
-        run.Append(PageText("Failed to write page %i(%i). Firmware update cancelled.\r\n", n, page));
+        run.Append(
+            PageText("Failed to write page %i(%i). Firmware update cancelled.\r\n", n, page));
         return programResult;
     }
     run.Append(PageText("Failed to verify page %i(%i). Firmware update cancelled.\r\n", n, page));
@@ -162,17 +163,16 @@ int Vorix_Flash_Firmware(FlashRunContext& context, DeviceHandle dev, uint8_t* im
 
     std::vector<uint8_t> sectorA(kSectorBytes);
     std::vector<uint8_t> sectorB(kSectorBytes);
-    const bool readA = ReadMemoryTwice(slotIndex, kCopyASectorAddress, sectorA.data(),
-                                       kSectorBytes, kSectorReadRepeats) == kCommandOk;
-    const bool readB = ReadMemoryTwice(slotIndex, kCopyBSectorAddress, sectorB.data(),
-                                       kSectorBytes, kSectorReadRepeats) == kCommandOk;
+    const bool readA = ReadMemoryTwice(slotIndex, kCopyASectorAddress, sectorA.data(), kSectorBytes,
+                                       kSectorReadRepeats) == kCommandOk;
+    const bool readB = ReadMemoryTwice(slotIndex, kCopyBSectorAddress, sectorB.data(), kSectorBytes,
+                                       kSectorReadRepeats) == kCommandOk;
     uint8_t* copyA = sectorA.data();
     uint8_t* copyB = sectorB.data() + kSectorBytes - kConfigBlockSize;
     const bool validA = readA && CheckConfigBlock(copyA) == kConfigValid;
     const bool validB = readB && CheckConfigBlock(copyB) == kConfigValid;
-    const bool copyANewer =
-        CopyAIsNewer(validA, validB, GetU32(copyA + kWriteCountOffset),
-                     GetU32(copyB + kWriteCountOffset));
+    const bool copyANewer = CopyAIsNewer(validA, validB, GetU32(copyA + kWriteCountOffset),
+                                         GetU32(copyB + kWriteCountOffset));
 
     FlashPlan plan;
     if (dataSet != nullptr) {
@@ -264,9 +264,10 @@ int Vorix_Flash_Firmware(FlashRunContext& context, DeviceHandle dev, uint8_t* im
         run.Append("\r\nPlease restart ILDA interface and this test program.\r\n");
     }
     run.Show();
-    context.view.ShowMessage("IMPORTANT! Please disconnect ILDA interface from power supply and "
-                             "restart.",
-                             "Firmware update finished.", BoxIcon::Information);
+    context.view.ShowMessage(
+        "IMPORTANT! Please disconnect ILDA interface from power supply and "
+        "restart.",
+        "Firmware update finished.", BoxIcon::Information);
     context.end.EndProgram();
     return run.Finish(kFlashDone);
 }

@@ -12,13 +12,13 @@
 namespace vorix::maintenance {
 
 // Run results besides the failing device operation's own result.
-inline constexpr int kFlashDone = 0;             // also "Dataset unchanged, no need to flash!"
-inline constexpr int kFlashNoSlot = 1;           // nothing done
-inline constexpr int kFlashEmptyDevice = 2;      // "Cannot program empty device."
-inline constexpr int kFlashStateTimeout = 8;     // boot loader or application did not come
-inline constexpr int kFlashVerifyFailed = -2;    // also a chunk that read back different
-inline constexpr int kFlashWrongLength = -3;     // the device programmed another length
-inline constexpr int kFlashReadFailed = 9;       // a stored DataSet sector could not be read
+inline constexpr int kFlashDone = 0;              // also "Dataset unchanged, no need to flash!"
+inline constexpr int kFlashNoSlot = 1;            // nothing done
+inline constexpr int kFlashEmptyDevice = 2;       // "Cannot program empty device."
+inline constexpr int kFlashStateTimeout = 8;      // boot loader or application did not come
+inline constexpr int kFlashVerifyFailed = -2;     // also a chunk that read back different
+inline constexpr int kFlashWrongLength = -3;      // the device programmed another length
+inline constexpr int kFlashReadFailed = 9;        // a stored DataSet sector could not be read
 inline constexpr int kFlashUnsupportedKind = 10;  // hardware kind 1: nothing sent
 
 // FirmwareKind values.
@@ -39,7 +39,7 @@ struct FlashRunContext {
     FlashRunClock& clock;
     FirmwareStatePoll& poll;
     ProgramEnd& end;
-    const ChangeMask& mask;  // of the last loaded file
+    const ChangeMask& mask;            // of the last loaded file
     uint32_t readProtectionLevel = 1;  // 0..2, given to the flash at the end
 };
 
@@ -50,8 +50,7 @@ struct FlashRunContext {
 // results above or the failing operation's result (RestartInto, FlashUnlock, ErasePage,
 // ProgramFlash -1, SetReadProtection).
 int Vorix_Flash_Firmware(FlashRunContext& context, DeviceHandle dev, uint8_t* image,
-                         uint32_t options, uint8_t* dataSet, uint32_t length,
-                         uint32_t loadAddress);
+                         uint32_t options, uint8_t* dataSet, uint32_t length, uint32_t loadAddress);
 
 // Whether a firmware number suits a boot loader: the newer family (2015052200, 2016081100,
 // 2018100100) takes only numbers ending in 02, every other boot loader only the others.

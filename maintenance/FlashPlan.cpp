@@ -15,8 +15,8 @@ FlashPlan EmptyPlan(uint8_t hardwareKind) {
         plan.order[i] = i;
         PlannedPage& page = plan.pages[i];
         page.size = FlashPageSize(hardwareKind, static_cast<uint32_t>(i));
-        page.eraseCode = static_cast<uint32_t>(i) +
-                         (hardwareKind == 1 ? kFirstGenerationEraseOffset : 0);
+        page.eraseCode =
+            static_cast<uint32_t>(i) + (hardwareKind == 1 ? kFirstGenerationEraseOffset : 0);
     }
     return plan;
 }

@@ -17,8 +17,7 @@ class FlashRunView {
     // Bytes programmed of the bytes the plan programs.
     virtual void ShowBytes(uint64_t programmed, uint64_t planned) = 0;
     // A box with an OK button only; returns when the user closed it.
-    virtual void ShowMessage(const std::string& text, const std::string& caption,
-                             BoxIcon icon) = 0;
+    virtual void ShowMessage(const std::string& text, const std::string& caption, BoxIcon icon) = 0;
     // The run turns DMX output off before it starts ("DMX active").
     virtual void UncheckDmxActive() = 0;
 };

@@ -5,16 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "ScratchFolder.h"
 #include "devicelink/ByteOrder.h"
 #include "devicelink/Commands.h"
 #include "devicelink/DeviceTable.h"
+#include "devicelink/ReconnectWatchdog.h"
 #include "devicelink/Transport.h"
 #include "devsim/DataSetImage.h"
 #include "devsim/SimHost.h"
 #include "maintenance/DataSetFixes.h"
 #include "maintenance/FirmwareFile.h"
 #include "maintenance/FirmwareFlash.h"
-#include "ScratchFolder.h"
 #include "support/DeviceAttach.h"
 #include "support/LffPacker.h"
 #include "support/RecordingFlashPorts.h"
@@ -130,10 +131,9 @@ TEST(FirmwareFlash, FullUpdateFromAMaskFileCarriesTheDataSetAndRunsTheNewFirmwar
     RecordingFlashPorts ports;
     maintenance::FlashRunContext context = ports.Context(file->mask, 0);
     const int64_t before = UnixTimeNow();
-    const int result =
-        maintenance::Vorix_Flash_Firmware(context, kSlot + 1, const_cast<uint8_t*>(file->load.image),
-                                          0, nullptr, maintenance::kFlashedImageLength,
-                                          file->load.loadAddress);
+    const int result = maintenance::Vorix_Flash_Firmware(
+        context, kSlot + 1, const_cast<uint8_t*>(file->load.image), 0, nullptr,
+        maintenance::kFlashedImageLength, file->load.loadAddress);
     const int64_t after = UnixTimeNow();
     EXPECT_EQ(result, maintenance::kFlashDone);
     EXPECT_EQ(ports.progress,
@@ -181,6 +181,151 @@ TEST(FirmwareFlash, FullUpdateFromAMaskFileCarriesTheDataSetAndRunsTheNewFirmwar
     PutU32(carried.data() + maintenance::kWriteTimestampOffset, stamp);
     SealConfigBlock(carried.data());
     EXPECT_EQ(copyA, carried);
+}
+
+int StoreData(RecordingFlashPorts& ports, const ChangeMask& mask, Bytes& record) {
+    maintenance::FlashRunContext context = ports.Context(mask, 1);
+    return maintenance::Vorix_Flash_Firmware(context, kSlot + 1, nullptr,
+                                             maintenance::kFlashCountWrite, record.data(), 0, 0);
+}
+
+ChangeMask NeutralMask() {
+    ChangeMask mask;
+    mask.Clear();
+    return mask;
+}
+
+TEST(FirmwareFlash, StoreDataWritesTheCountedRecordIntoBothCopies) {
+    FlashedDevice device(Device(61));
+    ASSERT_TRUE(device.Start());
+    Bytes record(device.slot().settings.dataSet, device.slot().settings.dataSet + 2048);
+    const uint32_t writes = GetU32(record.data() + maintenance::kWriteCountOffset);
+    std::memcpy(record.data() + 304, "second name", 11);
+    RecordingFlashPorts ports;
+    EXPECT_EQ(StoreData(ports, NeutralMask(), record), maintenance::kFlashDone);
+    EXPECT_EQ(ports.progress,
+              "Please wait.... do not disconnect power supply!\r\n"
+              "Switching to reprogramming mode.\r\n"
+              "Reprogramming mode active.\r\n"
+              "Flash update successfully completed. Please wait...\r\n"
+              "Successfully switched to operating mode.\r\n"
+              "\r\nPlease restart ILDA interface and this test program.\r\n");
+    EXPECT_EQ(ports.programEnds, 1);
+    EXPECT_EQ(GetU32(record.data() + maintenance::kWriteCountOffset), writes + 1);
+    EXPECT_EQ(CheckConfigBlock(record.data()), kConfigValid);
+    const devsim::SimDevice& sim = device.Stop();
+    EXPECT_EQ(FlashBytes(sim, kConfigCopyAAddress, 2048), record);
+    EXPECT_EQ(FlashBytes(sim, kConfigCopyBAddress, 2048), record);
+    // Between the copies the animation area is written back as it was read: erased here.
+    EXPECT_EQ(FlashBytes(sim, kConfigCopyAAddress + 2048, 4096), Bytes(4096, 0xFF));
+}
+
+TEST(FirmwareFlash, StoreDataOfAnUnchangedRecordWritesNothing) {
+    FlashedDevice device(Device(62));
+    ASSERT_TRUE(device.Start());
+    Bytes record(device.slot().settings.dataSet, device.slot().settings.dataSet + 2048);
+    const Bytes unchanged = record;
+    RecordingFlashPorts ports;
+    EXPECT_EQ(StoreData(ports, NeutralMask(), record), maintenance::kFlashDone);
+    EXPECT_EQ(ports.progress,
+              "Please wait.... do not disconnect power supply!\r\n"
+              "Dataset unchanged, no need to flash!\r\n");
+    EXPECT_EQ(record, unchanged);
+    EXPECT_EQ(ports.programEnds, 0);
+    EXPECT_TRUE(ports.boxes.empty());
+    EXPECT_EQ(device.Stop().restart().restarts(), 0u);
+}
+
+// The erase of the first planned page never answers: the message names the page's number in
+// the write order and its index, which shows the order the run chose.
+TEST(FirmwareFlash, EraseFailureNamesTheFirstPageOfTheWriteOrder) {
+    struct Case {
+        const char* name;
+        devsim::DataSetStart start;
+        bool image;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"image", devsim::DataSetStart::BothValid, true,
+         "Failed to erase page 1(2). Firmware update cancelled.\r\n"},
+        {"record, copy A newer", devsim::DataSetStart::ANewer, false,
+         "Failed to erase page 1(7). Firmware update cancelled.\r\n"},
+        {"record, copy B newer", devsim::DataSetStart::BNewer, false,
+         "Failed to erase page 1(5). Firmware update cancelled.\r\n"},
+    };
+    uint8_t lastByte = 63;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        devsim::SimDeviceConfig config = Device(lastByte++);
+        config.dataSet = c.start;
+        config.silentSystemSub = 2;
+        FlashedDevice device(config);
+        ASSERT_TRUE(device.Start());
+        device.slot().connection.exchangeClasses[kClassPageErase].timeoutMs = 20;
+        device.slot().connection.outputMode.store(kOutputNetworkStreaming);
+        RecordingFlashPorts ports;
+        const ChangeMask mask = NeutralMask();
+        int result;
+        if (c.image) {
+            Bytes buffer(maintenance::kFlashedImageLength, 0xFF);
+            maintenance::FlashRunContext context = ports.Context(mask, 1);
+            result = maintenance::Vorix_Flash_Firmware(
+                context, kSlot + 1, buffer.data(), 0, nullptr, maintenance::kFlashedImageLength, 0);
+        } else {
+            Bytes record(device.slot().settings.dataSet, device.slot().settings.dataSet + 2048);
+            record[310] ^= 0x55;
+            result = StoreData(ports, mask, record);
+        }
+        EXPECT_EQ(result, kCommandFailed);
+        const std::string& text = ports.progress;
+        ASSERT_GE(text.size(), std::strlen(c.message));
+        EXPECT_EQ(text.substr(text.size() - std::strlen(c.message)), c.message);
+        EXPECT_EQ(ports.programEnds, 0);
+        EXPECT_EQ(device.slot().connection.outputMode.load(), kOutputNetworkStreaming);
+    }
+}
+
+TEST(FirmwareFlash, HardwareKindOneIsRefusedWithNothingSent) {
+    devsim::SimDeviceConfig config = Device(70);
+    config.hardwareKind = 1;
+    FlashedDevice device(config);
+    ASSERT_TRUE(device.Start());
+    ASSERT_EQ(device.slot().device.hardwareKind, 1);
+    RecordingFlashPorts ports;
+    Bytes record(device.slot().settings.dataSet, device.slot().settings.dataSet + 2048);
+    record[310] ^= 0x55;
+    Bytes buffer(maintenance::kFlashedImageLength, 0xFF);
+    const ChangeMask mask = NeutralMask();
+    maintenance::FlashRunContext context = ports.Context(mask, 1);
+    EXPECT_EQ(maintenance::Vorix_Flash_Firmware(context, kSlot + 1, buffer.data(), 0, nullptr,
+                                                maintenance::kFlashedImageLength, 0),
+              maintenance::kFlashUnsupportedKind);
+    EXPECT_EQ(StoreData(ports, mask, record), maintenance::kFlashUnsupportedKind);
+    ASSERT_EQ(ports.boxes.size(), 2u);
+    EXPECT_EQ(ports.boxes[0].text, maintenance::kUnsupportedKindText);
+    EXPECT_EQ(ports.progress, "");
+    const devsim::SimDevice& sim = device.Stop();
+    EXPECT_EQ(sim.restart().restarts(), 0u);
+    EXPECT_EQ(FlashBytes(sim, kConfigCopyAAddress, 2048),
+              Bytes(device.slot().settings.dataSet, device.slot().settings.dataSet + 2048));
+}
+
+// A restart that keeps the device silent for longer than the watchdog waits must not get the
+// device parked in the middle of a run.
+TEST(FirmwareFlash, ALongRestartSilenceDoesNotParkTheDevice) {
+    devsim::SimDeviceConfig config = Device(71);
+    config.restartSilenceMs = 2600;
+    FlashedDevice device(config);
+    ASSERT_TRUE(device.Start());
+    device.slot().connection.outputMode.store(kOutputNetworkStreaming);
+    const uint32_t parks = WatchdogParkCount();
+    Bytes record(device.slot().settings.dataSet, device.slot().settings.dataSet + 2048);
+    record[310] ^= 0x55;
+    RecordingFlashPorts ports;
+    EXPECT_EQ(StoreData(ports, NeutralMask(), record), maintenance::kFlashDone);
+    EXPECT_EQ(WatchdogParkCount(), parks);
+    EXPECT_EQ(HandleStateOf(kSlot + 1), SlotState::kOpen);
+    EXPECT_EQ(device.slot().connection.outputMode.load(), kOutputNetworkStreaming);
 }
 
 }  // namespace
