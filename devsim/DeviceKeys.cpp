@@ -409,6 +409,19 @@ const std::vector<DeviceKey>& DeviceKeys() {
              config.sdCardFolder = std::string(value);
              return {};
          }},
+        {{"flash-file", "PATH",
+          "keep the flash in PATH: loaded at start, written through\n"
+          "on every erase and program; a killed process is a power\n"
+          "cut, the next start powers on (the boot loader when\n"
+          "flash changed since the last lock or application start)",
+          "keep the flash in PATH: loaded at start and written through on every erase and "
+          "program, so that killing the process is a power cut and the next start a power-on "
+          "(into the boot loader when flash changed since the last lock or application start)",
+          "none"},
+         [](std::string_view value, SimDeviceConfig& config) -> std::string {
+             config.flashFile = std::string(value);
+             return {};
+         }},
         {{"fs-variant", "V",
           "file-system records: 2 (default; 552/48/64 bytes, names\n"
           "up to 54 characters) or 1 (548/36/32 bytes, 8.3 names)",
