@@ -91,7 +91,7 @@ FirmwareLoad LoadFirmwareBytes(const uint8_t* data, size_t size, uint8_t* buffer
         headerOffset += 2 * kMaskSize;
     }
     // Behind the file the buffer is 0xFF: a header cut off reads as such and fails its checks.
-    const uint8_t* header = buffer + headerOffset;
+    uint8_t* header = buffer + headerOffset;
     load.loadAddress = GetU32(header + 12);
     const uint32_t length = GetU32(header + 8);
     if (GetU32(header) != kImageHeaderVersion || GetU32(header + 4) != 0 ||

@@ -56,9 +56,9 @@ enum class LoadFailure : uint8_t {
 };
 
 struct FirmwareLoad {
-    uint32_t length = 0;             // 0 on any failure
-    const uint8_t* image = nullptr;  // into the load buffer
-    uint32_t loadAddress = 0;        // header word 3 (0 = default), handed out whatever the outcome
+    uint32_t length = 0;       // 0 on any failure
+    uint8_t* image = nullptr;  // into the load buffer
+    uint32_t loadAddress = 0;  // header word 3 (0 = default), handed out whatever the outcome
     LoadFailure failure = LoadFailure::None;
     std::string detail;  // for Truncated and ImageTooLong: the expected and the actual size
 };

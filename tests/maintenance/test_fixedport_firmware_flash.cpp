@@ -17,6 +17,7 @@
 #include "maintenance/FirmwareFile.h"
 #include "maintenance/FirmwareFlash.h"
 #include "support/DeviceAttach.h"
+#include "support/FlashedDevice.h"
 #include "support/LffPacker.h"
 #include "support/RecordingFlashPorts.h"
 
@@ -40,43 +41,6 @@ devsim::SimDeviceConfig Device(uint8_t lastByte) {
     config.restartSilenceMs = 300;
     return config;
 }
-
-// A simulated device served in-process and attached to kSlot, its DataSet read.
-class FlashedDevice {
-  public:
-    explicit FlashedDevice(const devsim::SimDeviceConfig& config)
-        : host_(std::make_unique<devsim::SimHost>(std::vector<devsim::SimDeviceConfig>{config})) {}
-    ~FlashedDevice() { Stop(); }
-
-    devsim::SimDevice& beforeStart() { return host_->stoppedDevice(0); }
-    ::testing::AssertionResult Start() {
-        std::string error;
-        if (!host_->Start(error)) {
-            return ::testing::AssertionFailure() << error;
-        }
-        if (AttachSlot(kSlot, host_->device(0).config().address) != kInfoSupported) {
-            return ::testing::AssertionFailure() << "attach";
-        }
-        attached_ = true;
-        DeviceSlot& slot = Devices().slots[kSlot];
-        ReadConfigBlock(kSlot, slot.settings.dataSet);
-        return ::testing::AssertionSuccess();
-    }
-    // Detaches and stops the host; the device may then be inspected.
-    devsim::SimDevice& Stop() {
-        if (attached_) {
-            DetachSlot(kSlot);
-            attached_ = false;
-        }
-        host_->Stop();
-        return host_->stoppedDevice(0);
-    }
-    DeviceSlot& slot() { return Devices().slots[kSlot]; }
-
-  private:
-    std::unique_ptr<devsim::SimHost> host_;
-    bool attached_ = false;
-};
 
 Bytes FlashBytes(const devsim::SimDevice& device, uint32_t address, size_t length) {
     Bytes bytes(length);
@@ -109,7 +73,7 @@ std::unique_ptr<LoadedFile> LoadPackedFile(const LffContent& content) {
 
 TEST(FirmwareFlash, FullUpdateFromAMaskFileCarriesTheDataSetAndRunsTheNewFirmware) {
     const devsim::SimDeviceConfig config = Device(60);
-    FlashedDevice device(config);
+    FlashedDevice device(config, kSlot);
     // Fixes the update must make: the MAC placeholder, an unset universe.
     devsim::DataSetBytes factory = devsim::FactoryDataSet(config, 41);
     Bytes old(factory.begin(), factory.end());
@@ -196,7 +160,7 @@ ChangeMask NeutralMask() {
 }
 
 TEST(FirmwareFlash, StoreDataWritesTheCountedRecordIntoBothCopies) {
-    FlashedDevice device(Device(61));
+    FlashedDevice device(Device(61), kSlot);
     ASSERT_TRUE(device.Start());
     Bytes record(device.slot().settings.dataSet, device.slot().settings.dataSet + 2048);
     const uint32_t writes = GetU32(record.data() + maintenance::kWriteCountOffset);
@@ -221,7 +185,7 @@ TEST(FirmwareFlash, StoreDataWritesTheCountedRecordIntoBothCopies) {
 }
 
 TEST(FirmwareFlash, StoreDataOfAnUnchangedRecordWritesNothing) {
-    FlashedDevice device(Device(62));
+    FlashedDevice device(Device(62), kSlot);
     ASSERT_TRUE(device.Start());
     Bytes record(device.slot().settings.dataSet, device.slot().settings.dataSet + 2048);
     const Bytes unchanged = record;
@@ -259,7 +223,7 @@ TEST(FirmwareFlash, EraseFailureNamesTheFirstPageOfTheWriteOrder) {
         devsim::SimDeviceConfig config = Device(lastByte++);
         config.dataSet = c.start;
         config.silentSystemSub = 2;
-        FlashedDevice device(config);
+        FlashedDevice device(config, kSlot);
         ASSERT_TRUE(device.Start());
         device.slot().connection.exchangeClasses[kClassPageErase].timeoutMs = 20;
         device.slot().connection.outputMode.store(kOutputNetworkStreaming);
@@ -288,7 +252,7 @@ TEST(FirmwareFlash, EraseFailureNamesTheFirstPageOfTheWriteOrder) {
 TEST(FirmwareFlash, HardwareKindOneIsRefusedWithNothingSent) {
     devsim::SimDeviceConfig config = Device(70);
     config.hardwareKind = 1;
-    FlashedDevice device(config);
+    FlashedDevice device(config, kSlot);
     ASSERT_TRUE(device.Start());
     ASSERT_EQ(device.slot().device.hardwareKind, 1);
     RecordingFlashPorts ports;
@@ -315,7 +279,7 @@ TEST(FirmwareFlash, HardwareKindOneIsRefusedWithNothingSent) {
 TEST(FirmwareFlash, ALongRestartSilenceDoesNotParkTheDevice) {
     devsim::SimDeviceConfig config = Device(71);
     config.restartSilenceMs = 2600;
-    FlashedDevice device(config);
+    FlashedDevice device(config, kSlot);
     ASSERT_TRUE(device.Start());
     device.slot().connection.outputMode.store(kOutputNetworkStreaming);
     const uint32_t parks = WatchdogParkCount();

@@ -33,9 +33,13 @@ class RecordingFlashPorts final : public maintenance::FlashRunView,
     void UncheckDmxActive() override { ++dmxUnchecked; }
     void SleepMs(uint32_t ms) override {
         sleptMs += ms;
+        if (virtualTime) {
+            virtualNowMs += uint64_t{ms} * virtualScale;
+            return;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(ms * 100));
     }
-    uint64_t NowMs() override { return real.NowMs(); }
+    uint64_t NowMs() override { return virtualTime ? virtualNowMs : real.NowMs(); }
     void EndProgram() override { ++programEnds; }
 
     maintenance::FlashRunContext Context(const maintenance::ChangeMask& mask, uint32_t level) {
@@ -49,6 +53,11 @@ class RecordingFlashPorts final : public maintenance::FlashRunView,
     int dmxUnchecked = 0;
     int programEnds = 0;
     uint64_t sleptMs = 0;
+    // Virtual time: sleeps return at once and move the clock virtualScale times their length,
+    // as if every poll of a silent device took that much longer.
+    bool virtualTime = false;
+    uint32_t virtualScale = 1;
+    uint64_t virtualNowMs = 0;
     maintenance::SystemFlashRunClock real;
     maintenance::DeviceStatePoll poll;
 };
