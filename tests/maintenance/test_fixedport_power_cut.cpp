@@ -256,17 +256,45 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
            cuts[static_cast<int>(info.param.cut)];
 }
 
+// A firmware row takes about 12 s (the run programs 480 KiB twice): by default only these
+// firmware rows run, every DataSet row does; VORIX_POWER_CUT_ALL=1 runs them all.
+bool FirmwareRowByDefault(Moment moment, PowerCut cut) {
+    switch (moment) {
+        case Moment::InsideSector5:
+            return true;
+        case Moment::FirstErase:
+        case Moment::InsideSector7:
+            return cut == PowerCut::HalfDone;
+        case Moment::BetweenSectors:
+            return cut == PowerCut::DoneUnanswered;
+        case Moment::RestartToApplication:
+            return cut == PowerCut::RequestLost;
+        default:
+            return false;
+    }
+}
+
 std::vector<Row> Rows() {
+    const char* all = std::getenv("VORIX_POWER_CUT_ALL");
+    const bool everyRow = all != nullptr && std::string(all) == "1";
     std::vector<Row> rows;
     for (Procedure procedure : {Procedure::Firmware, Procedure::DataSet}) {
         for (int m = 0; m <= static_cast<int>(Moment::FirstPollAfterRestart); ++m) {
             const Moment moment = static_cast<Moment>(m);
-            rows.push_back({procedure, moment, PowerCut::RequestLost});
-            rows.push_back({procedure, moment, PowerCut::DoneUnanswered});
             // Half done differs from done only for an erase or a program.
-            if (moment == Moment::FirstErase || moment == Moment::InsideSector5 ||
-                moment == Moment::InsideSector7) {
-                rows.push_back({procedure, moment, PowerCut::HalfDone});
+            const bool erasesOrPrograms = moment == Moment::FirstErase ||
+                                          moment == Moment::InsideSector5 ||
+                                          moment == Moment::InsideSector7;
+            for (PowerCut cut :
+                 {PowerCut::RequestLost, PowerCut::DoneUnanswered, PowerCut::HalfDone}) {
+                if (cut == PowerCut::HalfDone && !erasesOrPrograms) {
+                    continue;
+                }
+                if (procedure == Procedure::Firmware && !everyRow &&
+                    !FirmwareRowByDefault(moment, cut)) {
+                    continue;
+                }
+                rows.push_back({procedure, moment, cut});
             }
         }
     }
