@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "CloseWatcher.h"
 #include "WindowFixture.h"
 #include "devicelink/ByteOrder.h"
 #include "devicelink/ConfigBlock.h"
@@ -105,7 +106,9 @@ TEST_F(FirmwarePageTest, FlashLffProgramsThePackedImageAndClosesTheWindow) {
             SaveScreenshot("firmware-page-mid-flash");
         }
     });
+    CloseWatcher closes(&window());
     control<QPushButton>("Button_FlashLFF")->click();
+    EXPECT_EQ(closes.closes(), 0) << "the handler completes first";
 
     EXPECT_EQ(dialogs.dialogs,
               std::vector<QString>{"Choose firmware file | Laser Firmware File (*.lff)"});
@@ -122,8 +125,7 @@ TEST_F(FirmwarePageTest, FlashLffProgramsThePackedImageAndClosesTheWindow) {
     EXPECT_EQ(bar->value(), bar->maximum());
     EXPECT_TRUE(grabbed);
     // The handler returned; the window closes afterwards.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window().isVisible(); }, 5000) ||
-                !window().isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closes.closes() == 1; }, 2000));
 
     StopDevicesKeepingTheirState();
     devsim::SimDevice& device = host().stoppedDevice(0);
