@@ -1,6 +1,7 @@
-// A power cut at any moment of a firmware update or a DataSet write leaves the device
-// recoverable: after power-on it answers (in its boot loader when its flash changed), one of
-// its stored copies is valid and holds the old or the new record, and a second run completes.
+// A power cut at any moment of a firmware update, a DataSet write or a write of the animation
+// area leaves the device recoverable: after power-on it answers (in its boot loader when its
+// flash changed), one of its stored copies is valid and holds the old or the new record, and a
+// second run completes (the animation area's after a restart into the application).
 // The table names the moments; scripts/power-cut-sweep.sh cuts at every exchange instead.
 #include <gtest/gtest.h>
 
@@ -13,8 +14,10 @@
 
 #include "devicelink/ByteOrder.h"
 #include "devicelink/Commands.h"
+#include "devicelink/FirmwareConstants.h"
 #include "devicelink/SystemPackets.h"
 #include "devsim/SimDevice.h"
+#include "maintenance/AnimationArea.h"
 #include "maintenance/DataSetFixes.h"
 #include "maintenance/FirmwareFile.h"
 #include "maintenance/FirmwareFlash.h"
@@ -32,7 +35,7 @@ using devsim::PowerCut;
 constexpr int kSlot = 7;
 constexpr uint32_t kNewFirmware = 2019030402;
 
-enum class Procedure { Firmware, DataSet };
+enum class Procedure { Firmware, DataSet, Animation };
 enum class Moment {
     RestartToBootLoader,
     BeforeFirstErase,
@@ -101,7 +104,20 @@ class PowerCutRun {
             maintenance::LoadFirmwareBytes(file_.data(), file_.size(), buffer.data(), mask);
         maintenance::FlashRunContext context = ports.Context(mask, 1);
         int result;
-        if (procedure_ == Procedure::Firmware) {
+        if (procedure_ == Procedure::Animation) {
+            // The animation area is written while the application runs.
+            if (device.slot().device.info.firmwareKind.load() == maintenance::kFirmwareBootLoader) {
+                RestartInto(kSlot, firmware::kRestartApplicationGuard);
+                for (int poll = 0; poll < 100; ++poll) {
+                    if (ports.poll.FirmwareKindNow(kSlot) == maintenance::kFirmwareApplication) {
+                        break;
+                    }
+                }
+            }
+            const Bytes animation(maintenance::kAnimationAreaSize, 0x3C);
+            result = maintenance::WriteAnimationArea(ports, device.handle(), animation.data(),
+                                                     animation.size());
+        } else if (procedure_ == Procedure::Firmware) {
             result = maintenance::Vorix_Flash_Firmware(
                 context, device.handle(), const_cast<uint8_t*>(load.image), 0, nullptr,
                 maintenance::kFlashedImageLength, load.loadAddress);
@@ -245,7 +261,7 @@ struct Row {
 };
 
 std::string RowName(const ::testing::TestParamInfo<Row>& info) {
-    static const char* procedures[] = {"Firmware", "DataSet"};
+    static const char* procedures[] = {"Firmware", "DataSet", "Animation"};
     static const char* moments[] = {
         "RestartToBootLoader", "BeforeFirstErase",     "FirstErase",
         "InsideSector5",       "BetweenSectors",       "InsideSector7",
@@ -274,11 +290,25 @@ bool FirmwareRowByDefault(Moment moment, PowerCut cut) {
     }
 }
 
+// The animation area has no restarts; its sectors are cut half-way and between them.
+bool AnimationRow(Moment moment, PowerCut cut) {
+    switch (moment) {
+        case Moment::FirstErase:
+        case Moment::InsideSector5:
+        case Moment::InsideSector7:
+            return cut == PowerCut::HalfDone;
+        case Moment::BetweenSectors:
+            return cut == PowerCut::DoneUnanswered;
+        default:
+            return false;
+    }
+}
+
 std::vector<Row> Rows() {
     const char* all = std::getenv("VORIX_POWER_CUT_ALL");
     const bool everyRow = all != nullptr && std::string(all) == "1";
     std::vector<Row> rows;
-    for (Procedure procedure : {Procedure::Firmware, Procedure::DataSet}) {
+    for (Procedure procedure : {Procedure::Firmware, Procedure::DataSet, Procedure::Animation}) {
         for (int m = 0; m <= static_cast<int>(Moment::FirstPollAfterRestart); ++m) {
             const Moment moment = static_cast<Moment>(m);
             // Half done differs from done only for an erase or a program.
@@ -292,6 +322,9 @@ std::vector<Row> Rows() {
                 }
                 if (procedure == Procedure::Firmware && !everyRow &&
                     !FirmwareRowByDefault(moment, cut)) {
+                    continue;
+                }
+                if (procedure == Procedure::Animation && !AnimationRow(moment, cut)) {
                     continue;
                 }
                 rows.push_back({procedure, moment, cut});
@@ -320,7 +353,7 @@ TEST(PowerCutSweep, EveryExchange) {
         GTEST_SKIP() << "set VORIX_POWER_CUT_STRIDE (1 = every exchange)";
     }
     const uint64_t step = std::max<uint64_t>(1, std::strtoull(stride, nullptr, 10));
-    for (Procedure procedure : {Procedure::DataSet, Procedure::Firmware}) {
+    for (Procedure procedure : {Procedure::DataSet, Procedure::Animation, Procedure::Firmware}) {
         const uint64_t total = ReferenceOf(procedure).log.size();
         for (uint64_t k = 1; k <= total; k += step) {
             for (PowerCut cut :
