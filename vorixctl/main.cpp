@@ -30,6 +30,7 @@ constexpr CommandEntry kCommands[] = {
     {"dmx", vorix::ctl::RunDmx},
     {"test-pattern", vorix::ctl::RunTestPattern},
     {"monitor", vorix::ctl::RunMonitor},
+    {"flash", vorix::ctl::RunFlash},
 };
 
 bool AsksForHelp(const CommandArgs& arguments) {
