@@ -87,11 +87,19 @@ int WriteAnimationArea(FlashRunClock& clock, DeviceHandle dev, const uint8_t* da
         if (length > 0) {
             std::memcpy(work.get() + kConfigBlockSize, data, length);
         }
-        const uint8_t* copyA = work.get();
-        const uint8_t* copyB = work.get() + kCopyBInWork;
-        const bool copyANewer = CopyAIsNewer(
-            CheckConfigBlock(copyA) == kConfigValid, CheckConfigBlock(copyB) == kConfigValid,
-            GetU32(copyA + kWriteCountOffset), GetU32(copyB + kWriteCountOffset));
+        uint8_t* copyA = work.get();
+        uint8_t* copyB = work.get() + kCopyBInWork;
+        const bool validA = CheckConfigBlock(copyA) == kConfigValid;
+        const bool validB = CheckConfigBlock(copyB) == kConfigValid;
+        const bool copyANewer = CopyAIsNewer(validA, validB, GetU32(copyA + kWriteCountOffset),
+                                             GetU32(copyB + kWriteCountOffset));
+        // Copies that differ both become the newer one as read: a cut while the newer copy's
+        // sector is rewritten then leaves the same record in the other.
+        if (copyANewer && validA) {
+            std::memcpy(copyB, copyA, kConfigBlockSize);
+        } else if (!copyANewer && validB) {
+            std::memcpy(copyA, copyB, kConfigBlockSize);
+        }
         result = WriteSectors(slotIndex, work.get(), copyANewer);
     }
 

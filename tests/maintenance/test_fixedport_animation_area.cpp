@@ -42,8 +42,8 @@ Bytes Animation(size_t length) {
 }
 
 // The in-memory record is edited (and so unsealed) on purpose: the copies must come back as
-// the device held them.
-TEST(AnimationArea, WritesTheDataBetweenTheCopiesAndKeepsBothCopiesAsStored) {
+// the device held them, the older one replaced by the newer (copy B here).
+TEST(AnimationArea, WritesTheDataBetweenTheCopiesAndKeepsTheNewerCopyInBoth) {
     FlashedDevice device(Device(90), kSlot);
     ASSERT_TRUE(device.Start());
     device.slot().settings.dataSet[300] ^= 0x5A;
@@ -61,8 +61,9 @@ TEST(AnimationArea, WritesTheDataBetweenTheCopiesAndKeepsBothCopiesAsStored) {
     EXPECT_EQ(device.slot().connection.outputMode.load(), kOutputNetworkStreaming);
     const devsim::SimDevice& sim = device.Stop();
     EXPECT_EQ(Flash(sim, kAnimationAreaAddress, data.size()), data);
-    EXPECT_EQ(Flash(sim, kConfigCopyAAddress, 2048), Bytes(before.begin(), before.begin() + 2048));
-    EXPECT_EQ(Flash(sim, kConfigCopyBAddress, 2048), Bytes(before.begin() + 2048, before.end()));
+    const Bytes newer(before.begin() + 2048, before.end());
+    EXPECT_EQ(Flash(sim, kConfigCopyAAddress, 2048), newer);
+    EXPECT_EQ(Flash(sim, kConfigCopyBAddress, 2048), newer);
     EXPECT_TRUE(sim.flash().locked()) << "locked again";
     EXPECT_FALSE(sim.memory().flashChanged());
 }

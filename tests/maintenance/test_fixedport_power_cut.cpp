@@ -147,6 +147,7 @@ class PowerCutRun {
 // The clean run of a procedure: its exchange log, the record before and after.
 struct Reference {
     std::vector<devsim::ExchangeRecord> log;
+    uint64_t firstOfRun = 1;  // the exchanges before it belong to the attach
     Bytes oldRecord;
     Bytes newRecord;
 };
@@ -164,6 +165,7 @@ const Reference& ReferenceOf(Procedure procedure) {
         FlashedDevice device(config, kSlot);
         EXPECT_TRUE(device.Start());
         reference.oldRecord = Comparable(device.slot().settings.dataSet);
+        reference.firstOfRun = device.exchanges() + 1;
         PowerCutRun run(procedure);
         std::string progress;
         EXPECT_EQ(run.Run(device, progress), maintenance::kFlashDone) << progress;
@@ -355,7 +357,7 @@ TEST(PowerCutSweep, EveryExchange) {
     const uint64_t step = std::max<uint64_t>(1, std::strtoull(stride, nullptr, 10));
     for (Procedure procedure : {Procedure::DataSet, Procedure::Animation, Procedure::Firmware}) {
         const uint64_t total = ReferenceOf(procedure).log.size();
-        for (uint64_t k = 1; k <= total; k += step) {
+        for (uint64_t k = ReferenceOf(procedure).firstOfRun; k <= total; k += step) {
             for (PowerCut cut :
                  {PowerCut::RequestLost, PowerCut::DoneUnanswered, PowerCut::HalfDone}) {
                 SCOPED_TRACE("procedure " + std::to_string(static_cast<int>(procedure)) +

@@ -61,6 +61,8 @@ class FlashedDevice {
         return host_->stoppedDevice(0);
     }
     DeviceSlot& slot() { return Devices().slots[slotIndex_]; }
+    // Requests that asked for a reply so far (the attach's included); any time.
+    uint64_t exchanges() const { return host_->device(0).exchanges(); }
     DeviceHandle handle() const { return slotIndex_ + 1; }
 
   private:
