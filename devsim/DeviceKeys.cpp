@@ -320,6 +320,16 @@ const std::vector<DeviceKey>& DeviceKeys() {
              return ApplyNumber(value, 0, 0xFF, config.unansweredCommand,
                                 "a command number 0..255");
          }},
+        {{"silent-system-sub", "N",
+          "system sub-command N (e.g. 2, page erase) is\n"
+          "neither carried out nor answered (default none)",
+          "system sub-command N (0..255, e.g. 2 the page erase) is neither carried out nor "
+          "answered",
+          "none"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, 0xFF, config.silentSystemSub,
+                                "a sub-command number 0..255");
+         }},
         {{"answer", "F",
           "discovery answer: long (default; 152 bytes with\n"
           "HardwareId and name) or short (88 bytes)",
@@ -397,6 +407,19 @@ const std::vector<DeviceKey>& DeviceKeys() {
           "none"},
          [](std::string_view value, SimDeviceConfig& config) -> std::string {
              config.sdCardFolder = std::string(value);
+             return {};
+         }},
+        {{"flash-file", "PATH",
+          "keep the flash in PATH: loaded at start, written through\n"
+          "on every erase and program; a killed process is a power\n"
+          "cut, the next start powers on (the boot loader when\n"
+          "flash changed since the last lock or application start)",
+          "keep the flash in PATH: loaded at start and written through on every erase and "
+          "program, so that killing the process is a power cut and the next start a power-on "
+          "(into the boot loader when flash changed since the last lock or application start)",
+          "none"},
+         [](std::string_view value, SimDeviceConfig& config) -> std::string {
+             config.flashFile = std::string(value);
              return {};
          }},
         {{"fs-variant", "V",

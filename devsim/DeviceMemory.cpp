@@ -1,7 +1,12 @@
 #include "devsim/DeviceMemory.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "devsim/DataSetImage.h"
 
@@ -47,6 +52,57 @@ DeviceMemory::DeviceMemory(const SimDeviceConfig& config)
     if (writeB) {
         SetFlash(kConfigCopyBAddress, copyB.data(), kConfigBlockSize);
     }
+}
+
+DeviceMemory::~DeviceMemory() {
+    if (flashFile_ >= 0) {
+        ::close(flashFile_);
+    }
+}
+
+void DeviceMemory::SetChanged(bool changed) {
+    flashChanged_ = changed;
+    if (flashFile_ >= 0) {
+        const uint8_t flag = changed ? 1 : 0;
+        (void)::pwrite(flashFile_, &flag, 1, layout_.size());
+    }
+}
+
+void DeviceMemory::WriteThrough(uint32_t flashOffset, uint32_t count) {
+    if (flashFile_ < 0) {
+        return;
+    }
+    std::vector<uint8_t> bytes(count);
+    Read(FlashLayout::kBase + flashOffset, count, bytes.data());
+    (void)::pwrite(flashFile_, bytes.data(), count, flashOffset);
+}
+
+void DeviceMemory::TakeFlashFrom(const DeviceMemory& other) {
+    flashBlocks_ = other.flashBlocks_;
+    flashChanged_ = other.flashChanged_;
+    WriteThrough(0, layout_.size());
+    SetChanged(flashChanged_);
+}
+
+bool DeviceMemory::KeepFlashIn(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    struct stat info {};
+    const size_t size = layout_.size();
+    if (::fstat(fd, &info) == 0 && static_cast<size_t>(info.st_size) == size + 1) {
+        std::vector<uint8_t> bytes(size + 1);
+        if (::pread(fd, bytes.data(), size + 1, 0) == static_cast<ssize_t>(size + 1)) {
+            flashBlocks_.clear();
+            SetFlash(FlashLayout::kBase, bytes.data(), static_cast<uint32_t>(size));
+            flashChanged_ = bytes[size] != 0;
+        }
+    }
+    flashFile_ = fd;
+    WriteThrough(0, static_cast<uint32_t>(size));
+    SetChanged(flashChanged_);
+    return true;
 }
 
 bool DeviceMemory::InRam(uint32_t address, uint32_t count) const {
@@ -110,6 +166,8 @@ bool DeviceMemory::Program(uint32_t address, const uint8_t* data, uint32_t count
         }
         cell &= data[i];
     }
+    SetChanged(true);
+    WriteThrough(offset, count);
     return allTook;
 }
 
@@ -117,6 +175,8 @@ void DeviceMemory::Erase(const FlashUnit& unit) {
     const uint32_t first = (unit.start - FlashLayout::kBase) / kBlockSize;
     const uint32_t last = first + unit.size / kBlockSize;
     flashBlocks_.erase(flashBlocks_.lower_bound(first), flashBlocks_.lower_bound(last));
+    SetChanged(true);
+    WriteThrough(unit.start - FlashLayout::kBase, unit.size);
 }
 
 void DeviceMemory::SetFlash(uint32_t address, const uint8_t* data, uint32_t count) {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "devsim/FlashLayout.h"
@@ -33,6 +34,9 @@ class DeviceMemory {
 
     // RAM zeroed, flash erased apart from the DataSet copies the configuration asks for.
     explicit DeviceMemory(const SimDeviceConfig& config);
+    ~DeviceMemory();
+    DeviceMemory(const DeviceMemory&) = delete;
+    DeviceMemory& operator=(const DeviceMemory&) = delete;
 
     const FlashLayout& flash() const { return layout_; }
     uint32_t ramAddress() const { return ramAddress_; }
@@ -63,16 +67,33 @@ class DeviceMemory {
     // Test hook: puts bytes into flash as they are, bypassing the AND rule; ignored outside it.
     void SetFlash(uint32_t address, const uint8_t* data, uint32_t count);
 
+    // Whether flash was erased or programmed since the last lock or restart into the
+    // application: a device powered on then starts its boot loader.
+    bool flashChanged() const { return flashChanged_; }
+    void FlashSettled() { SetChanged(false); }
+
+    // Power-on after a cut: flash (and whether it changed) is all that survives.
+    void TakeFlashFrom(const DeviceMemory& other);
+
+    // Keeps flash in a file: loads it now (a file of another size is started afresh) and writes
+    // every erase and program through, so that a killed process is a power cut. The first byte
+    // behind the flash image is the changed flag. False when the file cannot be used.
+    bool KeepFlashIn(const std::string& path);
+
   private:
     static constexpr uint32_t kBlockSize = 2048;
     using Block = std::array<uint8_t, kBlockSize>;
 
     Block& BlockFor(uint32_t flashOffset);  // materialises an erased block
+    void WriteThrough(uint32_t flashOffset, uint32_t count);
+    void SetChanged(bool changed);
 
     uint32_t ramAddress_;
     std::vector<uint8_t> ram_;
     FlashLayout layout_;
     std::map<uint32_t, Block> flashBlocks_;  // by block index; absent = erased
+    bool flashChanged_ = false;
+    int flashFile_ = -1;  // write-through file, -1 = none
 };
 
 }  // namespace vorix::devsim

@@ -39,6 +39,7 @@ FlashController::FlashController(DeviceMemory& memory, FirmwareRestart& restart,
       restart_(restart),
       hardwareKind_(memory.flash().hardwareKind()),
       eraseBusyMs_(config.eraseBusyMs),
+      silentSub_(config.silentSystemSub),
       protectionLevel_(std::min<uint8_t>(config.protectionLevel, 2)) {}
 
 void FlashController::Restarted() {
@@ -51,7 +52,7 @@ size_t FlashController::Answer(const ReplyHeader& replyHeader, uint16_t headerLe
                                const uint8_t* request, size_t length, uint64_t nowMs,
                                uint8_t* out) {
     wire::SystemRequest command;
-    if (!wire::ParseSystemRequest(request, length, command)) {
+    if (!wire::ParseSystemRequest(request, length, command) || command.sub == silentSub_) {
         return 0;
     }
     wire::SystemReply reply;
@@ -61,6 +62,7 @@ size_t FlashController::Answer(const ReplyHeader& replyHeader, uint16_t headerLe
             break;
         case wire::kFlashLock:
             locked_ = true;
+            memory_.FlashSettled();
             break;
         case wire::kPageErase:
             reply.result = Erase(command.p2, nowMs);
@@ -118,6 +120,10 @@ uint32_t FlashController::Erase(uint32_t pageArgument, uint64_t nowMs) {
         errorFlags_ = kErrorAddress;
         return kRefused;
     }
+    if (halfNext_) {
+        unit->size /= 2;  // the power failed half-way
+        halfNext_ = false;
+    }
     memory_.Erase(*unit);
     busyUntilMs_ = nowMs + eraseBusyMs_;
     return 0;
@@ -134,12 +140,16 @@ uint32_t FlashController::Program(uint32_t source, uint32_t destination, uint32_
         errorFlags_ = kErrorLocked;
         return destination;
     }
-    const uint32_t bytes = words * 4;
+    uint32_t bytes = words * 4;
     const uint8_t* data = memory_.RamAt(source);
     if (destination % 4 != 0 || !memory_.InRam(source, bytes) ||
         !memory_.InFlash(destination, bytes)) {
         errorFlags_ = kErrorAddress;
         return destination;
+    }
+    if (halfNext_) {
+        bytes = (words / 2) * 4;  // the power failed half-way
+        halfNext_ = false;
     }
     if (!memory_.Program(destination, data, bytes)) {
         errorFlags_ = kErrorProgram;

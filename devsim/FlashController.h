@@ -42,6 +42,9 @@ class FlashController {
     uint32_t errorFlags() const { return errorFlags_; }
     bool Busy(uint64_t nowMs) const { return nowMs < busyUntilMs_; }
 
+    // The next erase or program stops half-way (the power fails during it).
+    void HalfDoneNext() { halfNext_ = true; }
+
   private:
     uint32_t Erase(uint32_t pageArgument, uint64_t nowMs);
     uint32_t Program(uint32_t source, uint32_t destination, uint32_t words, uint32_t guard,
@@ -54,10 +57,12 @@ class FlashController {
     FirmwareRestart& restart_;
     uint8_t hardwareKind_;
     uint32_t eraseBusyMs_;
+    int silentSub_;  // a sub-command the device ignores, -1 = none
     bool locked_ = true;
     uint8_t protectionLevel_;
     uint32_t errorFlags_ = 0;
     uint64_t busyUntilMs_ = 0;
+    bool halfNext_ = false;
 };
 
 }  // namespace vorix::devsim

@@ -5,11 +5,13 @@
 #include <cstring>
 #include <utility>
 
+#include "devicelink/ByteOrder.h"
 #include "devicelink/ControlPackets.h"
 #include "devicelink/DiscoveryPacket.h"
 #include "devicelink/FirmwareConstants.h"
 #include "devicelink/InfoPackets.h"
 #include "devicelink/StreamPackets.h"
+#include "devicelink/SystemPackets.h"
 
 namespace vorix::devsim {
 namespace {
@@ -60,6 +62,50 @@ SimDevice::SimDevice(SimDeviceConfig config)
     if (config_.clock) {
         stream_.player().SetClock([clock = config_.clock] { return clock() * 1'000'000ull; });
     }
+    if (!config_.flashFile.empty() && memory_.KeepFlashIn(config_.flashFile)) {
+        PowerOn();
+    }
+}
+
+void SimDevice::PowerOn() {
+    config_.firmware =
+        memory_.flashChanged() ? RunningFirmware::BootLoader : RunningFirmware::Application;
+    TakeFirmwareNumberFromFlash();
+    headerLength_ = ReplyHeaderLengthForDate(RunningFirmwareDate(config_));
+}
+
+void SimDevice::PowerOnWithFlashOf(const SimDevice& cut) {
+    memory_.TakeFlashFrom(cut.memory_);
+    PowerOn();
+}
+
+void SimDevice::RecordExchange(const wire::CommonHeader& header, size_t length) {
+    if (!config_.recordExchanges) {
+        return;
+    }
+    ExchangeRecord record;
+    record.command = header.command;
+    wire::SystemRequest command;
+    if (header.command == wire::kSystem && wire::ParseSystemRequest(scratch_, length, command)) {
+        record.sub = command.sub;
+        record.p1 = command.p1;
+        record.p2 = command.p2;
+    }
+    exchangeLog_.push_back(record);
+}
+
+DeviceAnswer SimDevice::CutPower(const wire::CommonHeader& header, size_t length, uint8_t* out) {
+    if (config_.powerCut != PowerCut::RequestLost) {
+        wire::SystemRequest command;
+        if (config_.powerCut == PowerCut::HalfDone && header.command == wire::kSystem &&
+            wire::ParseSystemRequest(scratch_, length, command) &&
+            (command.sub == wire::kPageErase || command.sub == wire::kProgramFlash)) {
+            flash_.HalfDoneNext();
+        }
+        ExecuteRequest(header, scratch_, length, out);
+    }
+    poweredOff_.store(true, std::memory_order_relaxed);
+    return {};
 }
 
 bool SimDevice::extendedInfo() const {
@@ -70,7 +116,8 @@ bool SimDevice::extendedInfo() const {
 
 DeviceAnswer SimDevice::HandleDatagram(const uint8_t* in, size_t length, uint8_t* out) {
     received_.fetch_add(1, std::memory_order_relaxed);
-    if (length < wire::kCommonHeaderLength || length > kMaxDatagram) {
+    if (poweredOff_.load(std::memory_order_relaxed) || length < wire::kCommonHeaderLength ||
+        length > kMaxDatagram) {
         ignored_.fetch_add(1, std::memory_order_relaxed);
         return {};
     }
@@ -95,6 +142,12 @@ DeviceAnswer SimDevice::HandleDatagram(const uint8_t* in, size_t length, uint8_t
         return {};
     }
     wire::ParseCommonHeader(scratch_, length, header);
+    if (header.replyRequested()) {
+        RecordExchange(header, length);
+        if (exchanges_.fetch_add(1, std::memory_order_relaxed) + 1 == config_.powerCutAt) {
+            return CutPower(header, length, out);
+        }
+    }
     // A command takes effect whether or not its sender wants to hear back (stream, sample and
     // DMX packets often do not); only the reply is held back.
     const size_t replyLength = ExecuteRequest(header, scratch_, length, out);
@@ -240,6 +293,10 @@ bool SimDevice::Awake() {
     // A fresh start of the target firmware: its own reply header, a new connection, flash
     // locked, control and setup values as after power-up. RAM and flash keep their content.
     config_.firmware = restart_.target();
+    if (config_.firmware == RunningFirmware::Application) {
+        memory_.FlashSettled();
+    }
+    TakeFirmwareNumberFromFlash();
     headerLength_ = ReplyHeaderLengthForDate(RunningFirmwareDate(config_));
     keystream_.Reset();
     connectionKey_ = {};
@@ -248,6 +305,19 @@ bool SimDevice::Awake() {
     control_.Restarted();
     config_.state = control_.deviceState();
     return true;
+}
+
+void SimDevice::TakeFirmwareNumberFromFlash() {
+    // The application reports the number its image carries; an erased word means no image
+    // was flashed and the configured date stands.
+    uint8_t word[4];
+    if (config_.firmware == RunningFirmware::Application &&
+        memory_.Read(kApplicationImageAddress + kFirmwareNumberOffset, 4, word)) {
+        const uint32_t number = GetU32(word);
+        if (number != 0xFFFFFFFFu) {
+            config_.applicationDate = number;
+        }
+    }
 }
 
 uint64_t SimDevice::NowMs() const {
@@ -260,7 +330,7 @@ uint64_t SimDevice::NowMs() const {
 }
 
 size_t SimDevice::BuildDiscoveryAnswer(uint8_t* out) {
-    if (!Awake()) {
+    if (poweredOff_.load(std::memory_order_relaxed) || !Awake()) {
         return 0;
     }
     DiscoveryAnswerFields fields;

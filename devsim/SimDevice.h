@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "devicelink/Keystream.h"
 #include "devicelink/PacketProtection.h"
@@ -39,6 +40,15 @@ struct SimDeviceCounters {
     uint64_t sampleBlocks = 0;        // sample blocks taken
 };
 
+// A request that asked for a reply, as the exchange log keeps it: command, and for a system
+// command its sub-command and first two parameters (an erase's page, a program's destination).
+struct ExchangeRecord {
+    uint8_t command = 0;
+    int sub = -1;
+    uint32_t p1 = 0;
+    uint32_t p2 = 0;
+};
+
 // Where an answer goes: back to the sender's port, or (discovery) to the port the request names.
 struct DeviceAnswer {
     size_t length = 0;  // 0 = nothing to send
@@ -50,6 +60,9 @@ struct DeviceAnswer {
 // drives one device from one thread.
 class SimDevice {
   public:
+    // Where the application image starts, and where in it its firmware number lies.
+    static constexpr uint32_t kApplicationImageAddress = 0x08008000;
+    static constexpr uint32_t kFirmwareNumberOffset = 392;
     // Receive buffer of the firmware; longer datagrams are dropped unread.
     static constexpr size_t kMaxDatagram = wire::kMaxDatagramLength;
     // Capacity HandleDatagram needs in its output buffer.
@@ -73,6 +86,16 @@ class SimDevice {
     size_t BuildDiscoveryAnswer(uint8_t* out);
 
     SimDeviceCounters counters() const;
+
+    // Requests that asked for a reply so far, and their log when the configuration asks for it.
+    uint64_t exchanges() const { return exchanges_.load(std::memory_order_relaxed); }
+    const std::vector<ExchangeRecord>& exchangeLog() const { return exchangeLog_; }
+    bool poweredOff() const { return poweredOff_.load(std::memory_order_relaxed); }
+
+    // Power-on after a cut of another device of this configuration: only its flash survives;
+    // the boot loader starts when that flash changed since its last lock or application start.
+    // Before the device serves anything.
+    void PowerOnWithFlashOf(const SimDevice& cut);
 
     // Memory, flash, setup block and control state, for tests and tools; not thread-safe.
     DeviceMemory& memory() { return memory_; }
@@ -111,6 +134,12 @@ class SimDevice {
     size_t AnswerWithDmxInput(uint8_t replyOption, const ReplyHeader& replyHeader, uint8_t* out);
     // Lets a pending restart run its course; false while the device is restarting.
     bool Awake();
+    // The application's firmware number from offset 392 of the flashed image, when there is one.
+    void TakeFirmwareNumberFromFlash();
+    // Which firmware a power-on starts, from the flash.
+    void PowerOn();
+    DeviceAnswer CutPower(const wire::CommonHeader& header, size_t length, uint8_t* out);
+    void RecordExchange(const wire::CommonHeader& header, size_t length);
     uint64_t NowMs() const;
     ReplyHeader MakeReplyHeader(uint32_t counter);
     uint16_t StatusHigh() const;
@@ -136,6 +165,9 @@ class SimDevice {
     DmxPort dmx_;
     FileCommandServer files_;
 
+    std::atomic<uint64_t> exchanges_{0};
+    std::atomic<bool> poweredOff_{false};
+    std::vector<ExchangeRecord> exchangeLog_;
     std::atomic<uint64_t> received_{0};
     std::atomic<uint64_t> answered_{0};
     std::atomic<uint64_t> discoveryAnswers_{0};

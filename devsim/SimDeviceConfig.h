@@ -19,6 +19,11 @@ enum class AnswerForm : uint8_t { Short, Long };
 // one damaged (checksum broken); the newer copy has the larger write counter.
 enum class DataSetStart : uint8_t { BothValid, OnlyA, OnlyB, Erased, ANewer, BNewer };
 
+// How a power cut meets the request it strikes: lost before it is carried out, carried out but
+// never answered, or (an erase or program) stopped half-way; other requests count as carried
+// out.
+enum class PowerCut : uint8_t { RequestLost, DoneUnanswered, HalfDone };
+
 // Milliseconds of a monotonic clock; tests inject their own to step time without sleeping.
 using MillisecondClock = std::function<uint64_t()>;
 
@@ -59,6 +64,13 @@ struct SimDeviceConfig {
     int dipState = -1;                // state the DIP switches select; -1 = the same as state
     MillisecondClock clock;           // empty = the steady clock
     int unansweredCommand = -1;       // requests of this command are carried out, never answered
+    int silentSystemSub = -1;         // system sub-command neither carried out nor answered
+    std::string flashFile;            // flash kept in this file; empty = in memory only
+    // The power fails at this request asking for a reply (counted from 1; 0 = never) and stays
+    // off: nothing is answered, discovery included.
+    uint64_t powerCutAt = 0;
+    PowerCut powerCut = PowerCut::RequestLost;
+    bool recordExchanges = false;  // keep a log of the requests that asked for a reply
 
     // Memory card, streams and DMX.
     std::string sdCardFolder;       // host folder holding the SD card; empty = no card

@@ -22,6 +22,7 @@ struct StartupSettings {
     int32_t filterHardwareId = 0;   // 0 = any
     std::string defaultPage{};
     std::string startAction{};
+    std::string firmwareFileKey{};  // Firmware_File_Key: 32 hex digits replacing the built-in key
 
     bool operator==(const StartupSettings&) const = default;
 };

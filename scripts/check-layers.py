@@ -41,8 +41,11 @@ def allowed_folders(folder, sub):
         return base
     if folder == "devicelink":
         return base | {"devicelink"}
-    if folder in ("devsim", "vorixctl"):
+    if folder == "devsim":
         return base | {"devicelink", folder}
+    if folder == "vorixctl":
+        # The flash run is maintenance logic shared with the window (plain C++, no Qt).
+        return base | {"devicelink", "maintenance", folder}
     if folder == "pagekit":
         return base | {"devicelink", "pagekit"}
     if folder in SUBSYSTEMS:

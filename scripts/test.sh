@@ -10,4 +10,8 @@ shift || true
 "$root/scripts/build.sh" "$dir" "$@"
 # Discovery in tests is restricted to loopback; the namespace test sets its own.
 export VORIXNET_DISCOVERY_INTERFACES=127.0.0.1/8
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+# VORIX_CTEST_EXCLUDE (a ctest -E pattern) leaves tests out, e.g. the long real-time tables in
+# the sanitizer stages of CI.
+exclude=()
+[ -z "${VORIX_CTEST_EXCLUDE:-}" ] || exclude=(-E "$VORIX_CTEST_EXCLUDE")
+ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" "${exclude[@]}"

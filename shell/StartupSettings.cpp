@@ -86,6 +86,8 @@ void ReadGlobalSettings(const std::string& iniPath, StartupSettings& settings) {
     if (const std::string page = read("Default_Tab"); !page.empty()) {
         settings.defaultPage = page;
     }
+    // Checked where it is used: a key that is not 32 hexadecimal digits leaves the built-in one.
+    settings.firmwareFileKey = read("Firmware_File_Key");
 }
 
 }  // namespace vorix::shell

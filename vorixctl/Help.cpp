@@ -15,7 +15,8 @@ constexpr const char* kExitText =
     "Exit status: 0 done; 1 the device refused or a step failed; 2 bad command line;\n"
     "3 unknown (or ambiguous) device; 4 device busy (another controller holds it, see\n"
     "--force); 5 the device did not answer or could not be opened; 6 the device answered\n"
-    "but did not confirm network mode when it was opened (it is closed again).\n";
+    "but did not confirm network mode when it was opened (it is closed again); 7 flash\n"
+    "refused the file, the device's boot-loader family or its hardware kind (nothing sent).\n";
 
 std::string DiscoveryText() {
     return "Discovery uses every non-loopback IPv4 interface unless the key Discovery_Interfaces "
@@ -59,6 +60,7 @@ std::string OverallHelp() {
                "  monitor [--seconds N] [--all]   open the listed devices, print link "
                "statistics\n"
                "                                  each second\n"
+               "  flash DEVICE FILE [--json]      update the device's firmware from an .lff file\n"
                "\n"
                "vorixctl --version prints the version.\n"
                "Commands that open a device accept --force: open it even while it is busy.\n"
@@ -117,6 +119,15 @@ std::string CommandHelp(std::string_view command) {
             "second per device: packets sent and received, reply requests, missing replies\n"
             "(requests - received), average reply time, frame repetitions and state; and the\n"
             "reconnect watchdog's parks and reopens. Runs until Ctrl-C or N seconds.\n";
+    } else if (command == "flash") {
+        text =
+            "Usage: vorixctl flash DEVICE FILE [--json] [--force]\n"
+            "Updates the device's firmware from a Laser Firmware File (.lff), as the window's\n"
+            "\"Flash .lff\" does: the device's stored settings are carried into the new image.\n"
+            "A file that does not load, firmware built for the other boot-loader family or\n"
+            "first-generation hardware is refused with status 7 before anything is sent.\n"
+            "Progress goes to stderr; the end prints the run's result, time and bytes per\n"
+            "second. Power-cycle the device afterwards.\n";
     } else {
         return {};
     }

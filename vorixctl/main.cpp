@@ -31,6 +31,7 @@ constexpr CommandEntry kCommands[] = {
     {"dmx", vorix::ctl::RunDmx},
     {"test-pattern", vorix::ctl::RunTestPattern},
     {"monitor", vorix::ctl::RunMonitor},
+    {"flash", vorix::ctl::RunFlash},
 };
 
 bool AsksForHelp(const CommandArgs& arguments) {

@@ -1,6 +1,8 @@
 #pragma once
-// The "ArtNet" page: Art-Net receiver, recorder and player. For now its auto-start list
-// ComboBox_ArtNet_AutoStartIndex and the recorder's timer Timer_ArtNet_Recorder.
+// The "ArtNet" page: Art-Net receiver, recorder and player. For now the device player's stored
+// settings (GroupBox_ArtNet_DevicePlayer, shown and stored by the Settings page with the rest of
+// the device's record, its auto-start list ComboBox_ArtNet_AutoStartIndex included) and the
+// recorder's timer Timer_ArtNet_Recorder.
 #include "pagekit/Page.h"
 
 class QComboBox;

@@ -1,7 +1,9 @@
 #pragma once
-// The "Debug" page: low-level device commands and tests. For now only its network statistics
-// timer, Timer_Network_Stats.
+// The "Debug" page: low-level device commands and tests. For now its network statistics timer,
+// Timer_Network_Stats, and the USB serial throughput test ("USB Enum", results in Memo1).
 #include "pagekit/Page.h"
+
+class QPlainTextEdit;
 
 namespace vorix::shell {
 
@@ -10,6 +12,11 @@ class DebugPage : public pagekit::Page {
 
   public:
     explicit DebugPage(pagekit::PageHost& host, QWidget* parent = nullptr);
+
+  private:
+    void Button38Click();
+
+    QPlainTextEdit* memo_ = nullptr;
 };
 
 }  // namespace vorix::shell

@@ -134,7 +134,7 @@ void ManualControlPage::BuildDmxBlock() {
         }
     }
     dmxActive_ = new QCheckBox(QStringLiteral("DMX active"), this);
-    dmxActive_->setObjectName("CheckBox_DMX_Active");
+    dmxActive_->setObjectName("CheckBox2");
     dmxActive_->setChecked(true);
     dmxActive_->setGeometry(470, 214, 120, 20);
 

@@ -38,10 +38,12 @@ constexpr uint32_t kCatchUpTicks = 20;
 class SixteenDeviceSamples : public ::testing::Test {
   protected:
     void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
         // The simulated devices share one instrumented host thread, which cannot take 12,800
-        // datagrams a second: its sockets drop blocks whatever the workers do.
-        GTEST_SKIP() << "the in-process simulator cannot receive this load under ThreadSanitizer";
+        // datagrams a second, and instrumented workers fall behind their ticks on a loaded
+        // machine: the spacing seen would be the sanitizer's, not the worker's. The cadence of
+        // one device is checked under every build elsewhere.
+        GTEST_SKIP() << "this load is not measurable under a sanitizer";
 #endif
         InitDeviceLink();
         SetOutputCorrection(nullptr);

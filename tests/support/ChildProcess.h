@@ -67,6 +67,14 @@ class ChildProcess {
     bool started() const { return pid_ > 0; }
     // Whether the process is still running (it may have failed at start).
     bool Running() { return pid_ > 0 && waitpid(pid_, &status_, WNOHANG) == 0; }
+    // Ends the program at once (SIGKILL): for a simulated device, a power cut.
+    void Kill() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status_, 0);
+            pid_ = -1;
+        }
+    }
     void Stop() {
         if (pid_ <= 0) {
             return;

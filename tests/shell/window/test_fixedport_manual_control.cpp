@@ -96,9 +96,9 @@ TEST_F(ManualControl, DmxInputShowsInTheMemoWhileActive) {
     EXPECT_EQ(rows[0], " 001:  01 02 03 04 05 06 07 08   09 0A 0B 0C 0D 0E 0F 10 ");
     EXPECT_EQ(rows[31], " 497:  F1 F2 F3 F4 F5 F6 F7 F8   F9 FA FB FC FD FE FF 00 ");
 
-    control<QCheckBox>("CheckBox_DMX_Active")->setChecked(false);
+    control<QCheckBox>("CheckBox2")->setChecked(false);
     EXPECT_FALSE(control<QTimer>("Timer_DMX")->isActive());
-    control<QCheckBox>("CheckBox_DMX_Active")->setChecked(true);
+    control<QCheckBox>("CheckBox2")->setChecked(true);
     EXPECT_TRUE(control<QTimer>("Timer_DMX")->isActive());
 }
 

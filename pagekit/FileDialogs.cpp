@@ -1,0 +1,30 @@
+#include "pagekit/FileDialogs.h"
+
+#include <QFileDialog>
+
+namespace vorix::pagekit {
+namespace {
+
+class QtFileDialogs final : public FileDialogs {
+  public:
+    QString OpenFileName(QWidget* parent, const QString& title, const QString& filter) override {
+        return QFileDialog::getOpenFileName(parent, title, QString(), filter);
+    }
+};
+
+QtFileDialogs qtDialogs;
+FileDialogs* installed = nullptr;  // window thread only
+
+}  // namespace
+
+FileDialogs& Dialogs() {
+    return installed != nullptr ? *installed : qtDialogs;
+}
+
+FileDialogs* InstallFileDialogs(FileDialogs* dialogs) {
+    FileDialogs* before = installed;
+    installed = dialogs;
+    return before;
+}
+
+}  // namespace vorix::pagekit
