@@ -192,9 +192,11 @@ struct SlotDmx {
 // protection) and the texts shown for it. Every open starts it afresh.
 struct DeviceReport {
     uint8_t hardwareAddress[6];
-    uint16_t replyHeaderLength;  // 24 or 32
-    uint16_t protocolVariant;    // 0 or 1
-    uint8_t hardwareKind;        // 1 first generation, 2 second
+    // 24 or 32, and 0 or 1: written by every information query, also while the worker reads
+    // them for the replies it receives.
+    std::atomic<uint16_t> replyHeaderLength;
+    std::atomic<uint16_t> protocolVariant;
+    uint8_t hardwareKind;  // 1 first generation, 2 second
     uint16_t companionValue;
     uint32_t streamAreaAddress;
     int16_t cpuTemperature;  // tenths of a degree Celsius

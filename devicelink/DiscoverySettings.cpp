@@ -9,8 +9,11 @@
 namespace vorix {
 namespace {
 
-std::mutex settingsMutex;
-std::optional<std::vector<DiscoveryInterface>> configured;
+// Never destroyed: the reconnect watchdog scans interfaces until the process ends, also while
+// static objects are being destroyed.
+std::mutex& settingsMutex = *new std::mutex;
+std::optional<std::vector<DiscoveryInterface>>& configured =
+    *new std::optional<std::vector<DiscoveryInterface>>;
 
 bool IsSeparator(char c) {
     return c == ',' || c == ';' || c == ' ' || c == '\t';

@@ -30,6 +30,15 @@
 namespace vorix::testing {
 namespace {
 
+// Under ThreadSanitizer the one in-process simulator thread can fall more than 2 s behind four
+// streams, and the watchdog then parks a device: such a run is still good for what the thread
+// checker watches, but not for counting blocks.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kSlowedDown = true;
+#else
+constexpr bool kSlowedDown = false;
+#endif
+
 constexpr uint32_t kBlock = 200;
 
 void FirstCorrection(ProjectorCorrection& c) {
@@ -133,9 +142,11 @@ class CorrectedStreams : public ::testing::Test {
         for (Stream& stream : streams_) {
             if (stream.handle != 0) {
                 stream.sent = stream.slot().samples.outputRing.readCounter.load() - stream.base;
-                EXPECT_EQ(CloseDevice(stream.handle,
-                                      close_options::kNoBlanking | close_options::kNoControlRecord),
-                          0);
+                const int closed = CloseDevice(
+                    stream.handle, close_options::kNoBlanking | close_options::kNoControlRecord);
+                if (!kSlowedDown) {
+                    EXPECT_EQ(closed, 0);
+                }
                 stream.handle = 0;
             }
         }
@@ -243,7 +254,9 @@ TEST_F(CorrectedStreams, ControlsMovedWhileFourDevicesStream) {
         EXPECT_EQ(
             BlocksNotAsPredicted(d, streams_[d].slot().correction, 0.5, compared, settledAt[d]), 0u)
             << "device " << d;
-        EXPECT_GE(compared, 1u) << "device " << d;
+        if (!kSlowedDown) {
+            EXPECT_GE(compared, 1u) << "device " << d;
+        }
     }
 }
 
