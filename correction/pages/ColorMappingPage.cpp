@@ -15,7 +15,6 @@ namespace vorix::correction {
 namespace {
 
 constexpr int kStandardMapping = 0;
-constexpr int kHsvTransformation = 1;
 
 QLabel* Caption(QWidget* parent, const char* text, int x, int y, int w) {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
