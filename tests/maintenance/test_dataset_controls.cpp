@@ -147,7 +147,7 @@ TEST(DataSetControls, EdgeCases) {
                  c.texts[5].substr(0, 1).empty() ? std::string(1, '\0') : c.texts[5].substr(0, 1));
          }},
         {"an octet above 255 leaves the address unchanged", [](Bytes&) {},
-         [](DataSetControls& c) { c.ipAddress = "10.0.256.1"; },
+         [](DataSetControls& c) { c.ipAddress = "198.18.256.1"; },
          [](const DataSetControls&, const Bytes& shown, const Bytes& d) {
              EXPECT_EQ(GetU32(d.data() + 68), GetU32(shown.data() + 68));
          }},
@@ -157,9 +157,9 @@ TEST(DataSetControls, EdgeCases) {
              EXPECT_EQ(GetU32(d.data() + 76), GetU32(shown.data() + 76));
          }},
         {"an address is stored first octet high", [](Bytes&) {},
-         [](DataSetControls& c) { c.gateway = "192.168.1.254"; },
+         [](DataSetControls& c) { c.gateway = "198.18.1.254"; },
          [](const DataSetControls&, const Bytes&, const Bytes& d) {
-             EXPECT_EQ(GetU32(d.data() + 72), 0xC0A801FEu);
+             EXPECT_EQ(GetU32(d.data() + 72), 0xC61201FEu);
          }},
         {"a negative universe is too large: 0", [](Bytes&) {},
          [](DataSetControls& c) { c.artNetUniverse = "-3"; },

@@ -101,11 +101,11 @@ TEST_F(SettingsPageTest, StoreDataRoundTripsEveryField) {
     wanted.dmx2ArtToBridgeIp = true;
     wanted.expertMode = 11;
     wanted.bridgeFromDip = true;
-    wanted.ipAddress = "10.1.2.3";
+    wanted.ipAddress = "198.18.2.3";
     wanted.netmask = "255.255.0.0";
-    wanted.gateway = "10.1.0.254";
-    wanted.bridgeIp = "10.1.2.200";
-    wanted.dmx2ArtIp = "10.1.2.201";
+    wanted.gateway = "198.18.0.254";
+    wanted.bridgeIp = "198.18.2.200";
+    wanted.dmx2ArtIp = "198.18.2.201";
     wanted.watchdog = 7;
     wanted.dmxOutSource = 4;
     wanted.dmxInSource = 2;
