@@ -13,6 +13,47 @@ namespace {
 
 constexpr const char* kSetName = "CorrectionControlSet";
 
+// Every control that holds a part of the record, by design name, in one list for reading the
+// positions and for showing them (positions is const when they are shown).
+template <class Positions, class Value, class Ticked, class Item>
+void ForEachControl(Positions& p, const Value& value, const Ticked& ticked, const Item& item) {
+    ticked("CheckBox_GeoCorEnable", p.geoCorEnable);
+    ticked("CheckBox_GeoInvertX", p.geoInvertX);
+    value("TrackBar_GeoSizeX", p.geoSizeX);
+    ticked("CheckBox_GeoInvertY", p.geoInvertY);
+    value("TrackBar_GeoSizeY", p.geoSizeY);
+    value("TrackBar_GeoShiftX", p.geoShiftX);
+    value("TrackBar_GeoShiftY", p.geoShiftY);
+    ticked("CheckBox_SwapXY", p.swapXY);
+    item("ComboBox_ColorCorMode", p.colorCorMode);
+    value("TrackBar_Glb_Master_Lev", p.glbMasterLev);
+    value("TrackBar_Prj_Master_Lev", p.prjMasterLev);
+    item("ComboBox_color_mixing_mode", p.colorMixingMode);
+    const char* sources[] = {"TrackBar_CS_Ch1", "TrackBar_CS_Ch2", "TrackBar_CS_Ch3",
+                             "TrackBar_CS_Ch4", "TrackBar_CS_Ch5", "TrackBar_CS_Ch6"};
+    for (int k = 0; k < kCorrectionChannels; ++k) {
+        value(sources[k], p.csCh[k]);
+    }
+    value("TrackBar_ColorCurveNumPoints", p.colorCurveNumPoints);
+    value("TrackBar_HSV_NumOfPoints", p.hsvNumOfPoints);
+    value("TrackBar_HSV_SatDamp", p.hsvSatDamp);
+    value("TrackBar_ColorTRise", p.colorTRise);
+    value("TrackBar_ColorFactorFix", p.colorFactorFix);
+    value("TrackBar_ColorFactorCor", p.colorFactorCor);
+    value("TrackBar_ColorLimit", p.colorLimit);
+    value("TrackBar_ColorShiftOn", p.colorShiftOn);
+    value("TrackBar_ColorShiftOff", p.colorShiftOff);
+    value("TrackBar_ColorShiftFilter", p.colorShiftFilter);
+    value("TrackBar_SafetyMinimumSpeed", p.safetyMinimumSpeed);
+    value("TrackBar_SafetyIncrementLimit", p.safetyIncrementLimit);
+    value("TrackBar_SafetyPointIncrement", p.safetyPointIncrement);
+    value("TrackBar_SafetyPointDecrement", p.safetyPointDecrement);
+    value("TrackBar_OverloadFactor", p.overloadFactor);
+    value("TrackBar_OverloadLimit", p.overloadLimit);
+    item("ComboBox_SafetyAction", p.safetyAction);
+    item("ComboBox_OverloadAction", p.overloadAction);
+}
+
 }  // namespace
 
 CorrectionControlSet& CorrectionControlSet::Of(pagekit::PageHost& host) {
@@ -133,41 +174,7 @@ CorrectionPositions CorrectionControlSet::PositionsOfControls() const {
             field = std::max(comboBox->currentIndex(), 0);
         }
     };
-    ticked("CheckBox_GeoCorEnable", p.geoCorEnable);
-    ticked("CheckBox_GeoInvertX", p.geoInvertX);
-    value("TrackBar_GeoSizeX", p.geoSizeX);
-    ticked("CheckBox_GeoInvertY", p.geoInvertY);
-    value("TrackBar_GeoSizeY", p.geoSizeY);
-    value("TrackBar_GeoShiftX", p.geoShiftX);
-    value("TrackBar_GeoShiftY", p.geoShiftY);
-    ticked("CheckBox_SwapXY", p.swapXY);
-    item("ComboBox_ColorCorMode", p.colorCorMode);
-    value("TrackBar_Glb_Master_Lev", p.glbMasterLev);
-    value("TrackBar_Prj_Master_Lev", p.prjMasterLev);
-    item("ComboBox_color_mixing_mode", p.colorMixingMode);
-    const char* sources[] = {"TrackBar_CS_Ch1", "TrackBar_CS_Ch2", "TrackBar_CS_Ch3",
-                             "TrackBar_CS_Ch4", "TrackBar_CS_Ch5", "TrackBar_CS_Ch6"};
-    for (int k = 0; k < kCorrectionChannels; ++k) {
-        value(sources[k], p.csCh[k]);
-    }
-    value("TrackBar_ColorCurveNumPoints", p.colorCurveNumPoints);
-    value("TrackBar_HSV_NumOfPoints", p.hsvNumOfPoints);
-    value("TrackBar_HSV_SatDamp", p.hsvSatDamp);
-    value("TrackBar_ColorTRise", p.colorTRise);
-    value("TrackBar_ColorFactorFix", p.colorFactorFix);
-    value("TrackBar_ColorFactorCor", p.colorFactorCor);
-    value("TrackBar_ColorLimit", p.colorLimit);
-    value("TrackBar_ColorShiftOn", p.colorShiftOn);
-    value("TrackBar_ColorShiftOff", p.colorShiftOff);
-    value("TrackBar_ColorShiftFilter", p.colorShiftFilter);
-    value("TrackBar_SafetyMinimumSpeed", p.safetyMinimumSpeed);
-    value("TrackBar_SafetyIncrementLimit", p.safetyIncrementLimit);
-    value("TrackBar_SafetyPointIncrement", p.safetyPointIncrement);
-    value("TrackBar_SafetyPointDecrement", p.safetyPointDecrement);
-    value("TrackBar_OverloadFactor", p.overloadFactor);
-    value("TrackBar_OverloadLimit", p.overloadLimit);
-    item("ComboBox_SafetyAction", p.safetyAction);
-    item("ComboBox_OverloadAction", p.overloadAction);
+    ForEachControl(p, value, ticked, item);
     return p;
 }
 
@@ -187,41 +194,7 @@ void CorrectionControlSet::ShowPositions(const CorrectionPositions& p) {
             comboBox->setCurrentIndex(field >= 0 && field < comboBox->count() ? field : -1);
         }
     };
-    ticked("CheckBox_GeoCorEnable", p.geoCorEnable);
-    ticked("CheckBox_GeoInvertX", p.geoInvertX);
-    value("TrackBar_GeoSizeX", p.geoSizeX);
-    ticked("CheckBox_GeoInvertY", p.geoInvertY);
-    value("TrackBar_GeoSizeY", p.geoSizeY);
-    value("TrackBar_GeoShiftX", p.geoShiftX);
-    value("TrackBar_GeoShiftY", p.geoShiftY);
-    ticked("CheckBox_SwapXY", p.swapXY);
-    item("ComboBox_ColorCorMode", p.colorCorMode);
-    value("TrackBar_Glb_Master_Lev", p.glbMasterLev);
-    value("TrackBar_Prj_Master_Lev", p.prjMasterLev);
-    item("ComboBox_color_mixing_mode", p.colorMixingMode);
-    const char* sources[] = {"TrackBar_CS_Ch1", "TrackBar_CS_Ch2", "TrackBar_CS_Ch3",
-                             "TrackBar_CS_Ch4", "TrackBar_CS_Ch5", "TrackBar_CS_Ch6"};
-    for (int k = 0; k < kCorrectionChannels; ++k) {
-        value(sources[k], p.csCh[k]);
-    }
-    value("TrackBar_ColorCurveNumPoints", p.colorCurveNumPoints);
-    value("TrackBar_HSV_NumOfPoints", p.hsvNumOfPoints);
-    value("TrackBar_HSV_SatDamp", p.hsvSatDamp);
-    value("TrackBar_ColorTRise", p.colorTRise);
-    value("TrackBar_ColorFactorFix", p.colorFactorFix);
-    value("TrackBar_ColorFactorCor", p.colorFactorCor);
-    value("TrackBar_ColorLimit", p.colorLimit);
-    value("TrackBar_ColorShiftOn", p.colorShiftOn);
-    value("TrackBar_ColorShiftOff", p.colorShiftOff);
-    value("TrackBar_ColorShiftFilter", p.colorShiftFilter);
-    value("TrackBar_SafetyMinimumSpeed", p.safetyMinimumSpeed);
-    value("TrackBar_SafetyIncrementLimit", p.safetyIncrementLimit);
-    value("TrackBar_SafetyPointIncrement", p.safetyPointIncrement);
-    value("TrackBar_SafetyPointDecrement", p.safetyPointDecrement);
-    value("TrackBar_OverloadFactor", p.overloadFactor);
-    value("TrackBar_OverloadLimit", p.overloadLimit);
-    item("ComboBox_SafetyAction", p.safetyAction);
-    item("ComboBox_OverloadAction", p.overloadAction);
+    ForEachControl(p, value, ticked, item);
 }
 
 void CorrectionControlSet::ReadCorrectionTrackBars() {
