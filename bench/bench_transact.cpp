@@ -33,39 +33,10 @@ void ReportPercentiles(benchmark::State& state, std::vector<double>& microsecond
     state.counters["max_us"] = microseconds.back();
 }
 
-void BM_TransactReadMemory4(benchmark::State& state) {
-    SimulatorProcess simulator(1);
-    if (!simulator.ready()) {
-        state.SkipWithError("vorix-devsim did not start");
-        return;
-    }
-    OpenedDevices devices(1, 0);
-    if (!devices.ok()) {
-        state.SkipWithError("OpenDevice failed");
-        return;
-    }
-    devices.WaitBlanked();
-    SleepMs(100);
-    const int slotIndex = devices.handles()[0] - 1;
-    const uint32_t address = devices.slot(0).device.info.ramAddress;
-    uint8_t bytes[4];
-    std::vector<double> microseconds;
-    microseconds.reserve(static_cast<size_t>(state.max_iterations));
-    int failures = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        failures += ReadMemory(slotIndex, address, bytes, sizeof bytes, 0) != kCommandOk;
-        microseconds.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
-                .count());
-    }
-    state.counters["failures"] = failures;
-    ReportPercentiles(state, microseconds);
-}
-BENCHMARK(BM_TransactReadMemory4)->Iterations(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-// Only the round trip is timed; the quiet pause before it is not.
-void BM_TransactAfterQuietPeriod(benchmark::State& state) {
+// Times 4-byte memory reads against one simulated device. With quiet pauses, each request comes
+// 3..7 ms after the previous one, landing at varying points between the 20 ms stream packets;
+// only the round trip is timed, never the pause.
+void TimeReads(benchmark::State& state, bool quietPauses) {
     SimulatorProcess simulator(1);
     if (!simulator.ready()) {
         state.SkipWithError("vorix-devsim did not start");
@@ -86,11 +57,12 @@ void BM_TransactAfterQuietPeriod(benchmark::State& state) {
     int failures = 0;
     uint32_t pauseMs = 3;
     for (auto _ : state) {
-        state.PauseTiming();
-        // 3..7 ms: the request lands at varying points between the 20 ms stream packets.
-        SleepMs(pauseMs);
-        pauseMs = pauseMs == 7 ? 3 : pauseMs + 1;
-        state.ResumeTiming();
+        if (quietPauses) {
+            state.PauseTiming();
+            SleepMs(pauseMs);
+            pauseMs = pauseMs == 7 ? 3 : pauseMs + 1;
+            state.ResumeTiming();
+        }
         const auto start = std::chrono::steady_clock::now();
         failures += ReadMemory(slotIndex, address, bytes, sizeof bytes, 0) != kCommandOk;
         microseconds.push_back(
@@ -99,6 +71,15 @@ void BM_TransactAfterQuietPeriod(benchmark::State& state) {
     }
     state.counters["failures"] = failures;
     ReportPercentiles(state, microseconds);
+}
+
+void BM_TransactReadMemory4(benchmark::State& state) {
+    TimeReads(state, false);
+}
+BENCHMARK(BM_TransactReadMemory4)->Iterations(10000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_TransactAfterQuietPeriod(benchmark::State& state) {
+    TimeReads(state, true);
 }
 BENCHMARK(BM_TransactAfterQuietPeriod)
     ->Iterations(1000)
