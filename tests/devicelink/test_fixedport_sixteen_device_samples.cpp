@@ -47,14 +47,8 @@ class SixteenDeviceSamples : public ::testing::Test {
 #endif
         InitDeviceLink();
         SetOutputCorrection(nullptr);
-        std::vector<devsim::SimDeviceConfig> configs;
-        for (int d = 0; d < kDevices; ++d) {
-            // Identities unique to their addresses, as the other loopback tests use them.
-            const uint8_t lastByte = static_cast<uint8_t>(kFirstAddressByte + d);
-            devsim::SimDeviceConfig config = devsim::DefaultDeviceConfig(lastByte);
-            config.address = LoopbackAddress(lastByte);
-            configs.push_back(config);
-        }
+        const std::vector<devsim::SimDeviceConfig> configs =
+            LoopbackDevices(kFirstAddressByte, kDevices);
         host_ = std::make_unique<devsim::SimHost>(configs);
         std::string error;
         ASSERT_TRUE(host_->Start(error)) << error;

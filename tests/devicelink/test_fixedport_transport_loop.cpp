@@ -64,13 +64,8 @@ class TransportLoopSlots : public ::testing::Test {
     void SetUp() override {
         InitDeviceLink();
         SetSlotsPerTransportThread(kSlotCount);
-        std::vector<devsim::SimDeviceConfig> configs;
-        for (int d = 0; d < kDevices; ++d) {
-            const uint8_t lastByte = static_cast<uint8_t>(kFirstAddressByte + d);
-            devsim::SimDeviceConfig config = devsim::DefaultDeviceConfig(lastByte);
-            config.address = LoopbackAddress(lastByte);
-            configs.push_back(config);
-        }
+        const std::vector<devsim::SimDeviceConfig> configs =
+            LoopbackDevices(kFirstAddressByte, kDevices);
         host_ = std::make_unique<devsim::SimHost>(configs);
         std::string error;
         ASSERT_TRUE(host_->Start(error)) << error;

@@ -23,6 +23,17 @@ uint32_t LoopbackAddress(uint8_t lastByte) {
     return htonl(0x7F000000u | lastByte);
 }
 
+std::vector<devsim::SimDeviceConfig> LoopbackDevices(uint8_t firstByte, int count) {
+    std::vector<devsim::SimDeviceConfig> configs;
+    for (int d = 0; d < count; ++d) {
+        const uint8_t lastByte = static_cast<uint8_t>(firstByte + d);
+        devsim::SimDeviceConfig config = devsim::DefaultDeviceConfig(lastByte);
+        config.address = LoopbackAddress(lastByte);
+        configs.push_back(config);
+    }
+    return configs;
+}
+
 int AttachSlot(int slotIndex, uint32_t address, uint32_t openOptions) {
     InitDeviceLink();
     ResetSlot(slotIndex);

@@ -16,6 +16,10 @@ namespace vorix::testing {
 // 127.0.0.lastByte in network byte order.
 uint32_t LoopbackAddress(uint8_t lastByte);
 
+// count default devices on 127.0.0.firstByte and up, each with an identity of its own address,
+// so that the process-wide watchdog never takes one for a device another test parked.
+std::vector<devsim::SimDeviceConfig> LoopbackDevices(uint8_t firstByte, int count);
+
 // Attaches slotIndex to the device at address: InitDeviceLink, ResetSlot, packet counter 1,000,
 // ConnectDeviceSocket, StartTransportWorker, QueryDeviceInfo(openOptions), then ready 1, open 1
 // and handle slotIndex + 1 mapped whatever the query answered. Returns the query's result, or
