@@ -40,3 +40,9 @@ macro(vorix_subsystem name)
     vorix_plain_library(vorix_${name} ${ARGN})
     add_subdirectory(pages)
 endmacro()
+
+# $<LINK_LIBRARY:VORIX_AS_NEEDED,lib>: a program depends on lib only when it uses one of its
+# symbols. Set here, at the top, because a link feature must be known where each program is made.
+set(CMAKE_LINK_LIBRARY_USING_VORIX_AS_NEEDED
+    "LINKER:--push-state,--as-needed" "<LINK_ITEM>" "LINKER:--pop-state")
+set(CMAKE_LINK_LIBRARY_USING_VORIX_AS_NEEDED_SUPPORTED TRUE)

@@ -10,6 +10,7 @@ packages=(
     iproute2 python3
     lintian desktop-file-utils appstream man-db dpkg-dev fakeroot file
     qt6-base-dev qt6-base-dev-tools xvfb xauth
+    libmpv-dev lame espeak-ng libx11-6 libxext6
 )
 
 missing=()
