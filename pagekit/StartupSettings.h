@@ -23,6 +23,7 @@ struct StartupSettings {
     std::string defaultPage{};
     std::string startAction{};
     std::string firmwareFileKey{};  // Firmware_File_Key: 32 hex digits replacing the built-in key
+    std::string audioDevice{};  // Audio_Device: the sound output of the players; empty = default
 
     bool operator==(const StartupSettings&) const = default;
 };

@@ -88,6 +88,10 @@ void ReadGlobalSettings(const std::string& iniPath, StartupSettings& settings) {
     }
     // Checked where it is used: a key that is not 32 hexadecimal digits leaves the built-in one.
     settings.firmwareFileKey = read("Firmware_File_Key");
+    // Handed to the audio player as written (e.g. "alsa/default", "pulse"); checked when it opens.
+    if (const std::string device = read("Audio_Device"); !device.empty()) {
+        settings.audioDevice = device;
+    }
 }
 
 }  // namespace vorix::shell

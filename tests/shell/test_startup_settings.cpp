@@ -146,7 +146,8 @@ TEST_F(StartupIniFile, KeysWinOverTheCommandLine) {
         std::string(40, 'f') +
         "\n"
         "Filter_Hardware_Version=-3\n"
-        "Default_Tab=Sampler_Player\n");
+        "Default_Tab=Sampler_Player\n"
+        "Audio_Device=alsa/default\n");
     StartupSettings expected = Read(kFullCommandLine).settings;
     expected.webServerPort = 8080;
     expected.showFolder = "/Shows/";
@@ -154,6 +155,7 @@ TEST_F(StartupIniFile, KeysWinOverTheCommandLine) {
     expected.filterName = std::string(31, 'f');
     expected.filterHardwareId = -3;
     expected.defaultPage = "Sampler_Player";
+    expected.audioDevice = "alsa/default";
     EXPECT_EQ(ReadBoth(kFullCommandLine), expected);
 }
 
@@ -166,7 +168,8 @@ TEST_F(StartupIniFile, EmptyOrUnreadableKeysChangeNothing) {
         "Show_Folder=\n"
         "Filter_Friendly_Name=  \n"
         "Filter_Hardware_Version=x5\n"
-        "Default_Tab=\n");
+        "Default_Tab=\n"
+        "Audio_Device=\n");
     EXPECT_EQ(ReadBoth(kFullCommandLine), Read(kFullCommandLine).settings);
     EXPECT_EQ(ReadBoth({}), StartupSettings{});
 }
