@@ -212,7 +212,7 @@ AudioResult ParseAudioCommand(std::string_view text, AudioCommand& command) {
     if (!known) {
         return AudioResult::kUnknownCommand;
     }
-    if (words->size() < 2) {
+    if (words->size() < 2 || (*words)[1].empty()) {
         return AudioResult::kBadParameter;
     }
     command.alias = (*words)[1];

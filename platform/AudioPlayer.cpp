@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,11 @@ namespace vorix {
 namespace {
 
 constexpr uint64_t kEndReachedId = 1;  // reply id of the observed "eof-reached"
+
+// Reading the core's clock waits for the core's lock (about 0.1 ms, more while it decodes);
+// between readings the clock is carried forward, so a worker polling every millisecond costs
+// the core little.
+constexpr uint64_t kCoreReadIntervalUs = 5'000;
 
 // Settings that keep the core to one local audio file: no user configuration, scripts, key
 // bindings, window, video, subtitles, companion files, references out of the file (playlists
@@ -81,11 +87,15 @@ enum class SeekState {
 };
 
 struct AudioPlayer::Core {
+    // Set by the core (any of its threads) when events wait; looking for events costs about
+    // 80 us even when there are none. Declared before the handle, which goes first.
+    std::atomic<bool> eventsWaiting{true};
     CoreHandle handle;
     std::string alias;
     AudioMode mode = AudioMode::kStopped;
     SeekState seek = SeekState::kNone;
     AudioClock clock;
+    std::optional<uint64_t> lastReadUs;  // when the core's clock was last read while playing
 };
 
 AudioPlayer::AudioPlayer(Options options) : options_(std::move(options)) {}
@@ -157,6 +167,7 @@ AudioResult AudioPlayer::Run(const AudioCommand& command, std::string* reply) {
             }
             core_->mode = AudioMode::kPlaying;
             core_->clock.Start();
+            core_->lastReadUs.reset();
             return AudioResult::kOk;
         }
         case AudioVerb::kPause:
@@ -213,12 +224,17 @@ AudioResult AudioPlayer::Open(const AudioCommand& command) {
         return AudioResult::kFileNotFound;
     }
 
-    CoreHandle handle(mpv_create());
-    if (!handle) {
+    auto core = std::make_unique<Core>();
+    core->handle.reset(mpv_create());
+    mpv_handle* handle = core->handle.get();
+    if (handle == nullptr) {
         return AudioResult::kDeviceFailed;
     }
+    mpv_set_wakeup_callback(
+        handle, [](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
+        &core->eventsWaiting);
     for (const auto& [name, value] : kCoreOptions) {
-        if (mpv_set_option_string(handle.get(), name, value) < 0) {
+        if (mpv_set_option_string(handle, name, value) < 0) {
             return AudioResult::kDeviceFailed;
         }
     }
@@ -226,15 +242,15 @@ AudioResult AudioPlayer::Open(const AudioCommand& command) {
     if (const char* variable = std::getenv(kAudioOutputVariable); output.empty() && variable) {
         output = variable;
     }
-    if ((!output.empty() && mpv_set_option_string(handle.get(), "ao", output.c_str()) < 0) ||
+    if ((!output.empty() && mpv_set_option_string(handle, "ao", output.c_str()) < 0) ||
         (!options_.audioDevice.empty() &&
-         mpv_set_option_string(handle.get(), "audio-device", options_.audioDevice.c_str()) < 0) ||
-        mpv_initialize(handle.get()) < 0 ||
-        mpv_observe_property(handle.get(), kEndReachedId, "eof-reached", MPV_FORMAT_FLAG) < 0) {
+         mpv_set_option_string(handle, "audio-device", options_.audioDevice.c_str()) < 0) ||
+        mpv_initialize(handle) < 0 ||
+        mpv_observe_property(handle, kEndReachedId, "eof-reached", MPV_FORMAT_FLAG) < 0) {
         return AudioResult::kDeviceFailed;
     }
     const char* args[] = {"loadfile", path.c_str(), "replace", nullptr};
-    if (mpv_command(handle.get(), args) < 0) {
+    if (mpv_command(handle, args) < 0) {
         return AudioResult::kDeviceFailed;
     }
 
@@ -244,8 +260,7 @@ AudioResult AudioPlayer::Open(const AudioCommand& command) {
         if (now >= deadline) {
             return AudioResult::kDeviceFailed;
         }
-        const mpv_event* event =
-            mpv_wait_event(handle.get(), static_cast<double>(deadline - now) / 1e6);
+        const mpv_event* event = mpv_wait_event(handle, static_cast<double>(deadline - now) / 1e6);
         if (event->event_id == MPV_EVENT_FILE_LOADED) {
             break;
         }
@@ -255,12 +270,10 @@ AudioResult AudioPlayer::Open(const AudioCommand& command) {
         }
     }
     int64_t audioTrack = 0;
-    if (mpv_get_property(handle.get(), "current-tracks/audio/id", MPV_FORMAT_INT64, &audioTrack) <
-        0) {
+    if (mpv_get_property(handle, "current-tracks/audio/id", MPV_FORMAT_INT64, &audioTrack) < 0) {
         return AudioResult::kNotAudio;
     }
-    core_ = std::make_unique<Core>();
-    core_->handle = std::move(handle);
+    core_ = std::move(core);
     core_->alias = command.alias;
     const std::optional<double> seconds = ReadDouble(core_->handle.get(), "duration");
     core_->clock.Reset(seconds ? *seconds * 1000.0 : 0.0);
@@ -272,6 +285,9 @@ void AudioPlayer::Close() {
 }
 
 void AudioPlayer::DrainEvents() {
+    if (!core_->eventsWaiting.exchange(false)) {
+        return;
+    }
     for (;;) {
         const mpv_event* event = mpv_wait_event(core_->handle.get(), 0);
         switch (event->event_id) {
@@ -307,12 +323,16 @@ double AudioPlayer::Position() {
     if (core_->mode != AudioMode::kPlaying) {
         return core_->clock.position();
     }
-    const std::optional<double> seconds = core_->seek != SeekState::kNone
-                                              ? std::nullopt
-                                              : ReadDouble(core_->handle.get(), "audio-pts");
-    const std::optional<double> ms =
-        seconds ? std::optional<double>(*seconds * 1000.0) : std::nullopt;
-    const double position = core_->clock.Playing(ms, SystemClock().NowUs());
+    const uint64_t now = SystemClock().NowUs();
+    std::optional<double> ms;
+    if (core_->seek == SeekState::kNone &&
+        (!core_->lastReadUs || now - *core_->lastReadUs >= kCoreReadIntervalUs)) {
+        core_->lastReadUs = now;
+        if (const std::optional<double> seconds = ReadDouble(core_->handle.get(), "audio-pts")) {
+            ms = *seconds * 1000.0;
+        }
+    }
+    const double position = core_->clock.Playing(ms, now);
     if (core_->clock.ended()) {
         // The core paused itself at the end and keeps the file, ready for a seek.
         core_->mode = AudioMode::kStopped;

@@ -59,6 +59,8 @@ TEST(AudioCommandTest, RefusesWhatItCannotRead) {
         {"rewind VorixAudio", AudioResult::kUnknownCommand},
         {"record VorixAudio", AudioResult::kUnknownCommand},
         {"play", AudioResult::kBadParameter},
+        {"play \"\"", AudioResult::kBadParameter},  // an empty alias
+        {"\"play\"\"\"", AudioResult::kBadParameter},
         {"play VorixAudio from 0", AudioResult::kBadParameter},
         {"open", AudioResult::kBadParameter},
         {"open \"\" alias VorixAudio", AudioResult::kBadParameter},
