@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -189,8 +190,9 @@ AudioResult AudioPlayer::Run(const AudioCommand& command, std::string* reply) {
             if (length > 0) {
                 to = std::min(to, length);
             }
-            const std::string seconds = std::to_string(to / 1000.0);
-            const char* args[] = {"seek", seconds.c_str(), "absolute+exact", nullptr};
+            char seconds[32] = {};  // whatever the locale, with a point
+            std::to_chars(seconds, seconds + sizeof seconds - 1, to / 1000.0);
+            const char* args[] = {"seek", seconds, "absolute+exact", nullptr};
             if (mpv_command(handle, args) < 0) {
                 return AudioResult::kDeviceFailed;
             }

@@ -9,7 +9,8 @@
 //   player.Send("play VorixAudio");
 //
 // Any thread may call any member; commands run one at a time (a worker may poll the position
-// while the window thread seeks).
+// while the window thread seeks). libmpv starts only while LC_NUMERIC is "C" (the window's main
+// sets it after Qt has taken the user's locale); otherwise open fails with kDeviceFailed.
 #include <cstdint>
 #include <memory>
 #include <mutex>

@@ -1,6 +1,7 @@
 // VorixNET: finds Vorix network laser interfaces and administers, tests and drives them.
 #include <QApplication>
 #include <QMessageBox>
+#include <clocale>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
         return 0;
     }
     QApplication application(argc, argv);
+    // Qt takes the user's locale for the C library too; numbers in files, commands and the
+    // audio player's library (which refuses to start otherwise) are written with a point.
+    std::setlocale(LC_NUMERIC, "C");
     vorix::shell::StartupEnvironment environment;
     environment.arguments = std::move(arguments);
     environment.settingsPath = vorix::UsableSettingsFile("VorixNET.ini");
