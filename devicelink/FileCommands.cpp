@@ -46,7 +46,7 @@ int FileExchange(int slotIndex, uint8_t* request, size_t dataLength, uint32_t po
         if (poll == polls) {
             return kFileStillRunning;
         }
-        SleepMs(kFilePollIntervalMs);
+        SleepBesideWorker(slotIndex, kFilePollIntervalMs);
         replyLength = Transact(slotIndex, request,
                                static_cast<uint16_t>(wire::kFileCommandBlockLength), kClassFile);
     }

@@ -36,7 +36,7 @@ void WaitWhileBusy(int slotIndex) {
         if (held::FlashStatus(slotIndex, busy, kFlashStatusBusy) != kCommandOk || busy == 0) {
             break;
         }
-        SleepMs(kErasePollIntervalMs);
+        SleepBesideWorker(slotIndex, kErasePollIntervalMs);
     }
     uint32_t errors = 0;
     held::FlashStatus(slotIndex, errors, kFlashStatusErrors);

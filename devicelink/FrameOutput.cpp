@@ -86,7 +86,7 @@ int WaitFrameDone(DeviceHandle handle, uint32_t timeoutMs, uint16_t* status, int
     DeviceSlot& slot = Devices().slots[slotIndex];
     bool frameDone = LastFrameDone(slot);
     if (!frameDone && timeoutMs != 0) {
-        slot.streams.bufferDoneEvent.Wait(timeoutMs);
+        WaitOnWorker(slotIndex, slot.streams.bufferDoneEvent, timeoutMs);
         frameDone = LastFrameDone(slot);
     }
     const uint16_t statusWord =

@@ -1,14 +1,40 @@
 #include "devicelink/Transport.h"
 
+#include <atomic>
+
 #include "devicelink/DeviceTable.h"
 #include "devicelink/ReplyHeader.h"
 #include "devicelink/TransportLoop.h"
+#include "platform/Clock.h"
 #include "platform/Thread.h"
 
 namespace vorix {
 namespace {
+
 constexpr int kDeviceSocketReceiveBuffer = 2048;
+
+std::atomic<InlineWorker*> inlineWorkers[kSlotCount] = {};
+
 }  // namespace
+
+void SetInlineWorker(int slotIndex, InlineWorker* worker) {
+    inlineWorkers[slotIndex].store(worker, std::memory_order_release);
+}
+
+bool WaitOnWorker(int slotIndex, Event& event, uint32_t timeoutMs) {
+    if (InlineWorker* worker = inlineWorkers[slotIndex].load(std::memory_order_acquire)) {
+        return worker->WaitFor(event, timeoutMs);
+    }
+    return event.Wait(timeoutMs);
+}
+
+void SleepBesideWorker(int slotIndex, uint32_t ms) {
+    if (InlineWorker* worker = inlineWorkers[slotIndex].load(std::memory_order_acquire)) {
+        worker->Sleep(ms);
+        return;
+    }
+    SleepMs(ms);
+}
 
 uint16_t Transact(int slotIndex, const uint8_t* request, uint16_t length, uint8_t exchangeClass) {
     DeviceSlot& slot = Devices().slots[slotIndex];
@@ -17,7 +43,7 @@ uint16_t Transact(int slotIndex, const uint8_t* request, uint16_t length, uint8_
     slot.handOff.requestClass = exchangeClass;
     slot.handOff.replyLength = 0;
     slot.handOff.requestEvent.Set();
-    slot.handOff.doneEvent.Wait();
+    WaitOnWorker(slotIndex, slot.handOff.doneEvent, Event::kInfinite);
     const uint16_t replyLength = slot.handOff.replyLength;
     ReplyHeader header;
     if (ParseReplyHeader(slot.handOff.replyBuffer, replyLength, slot.device.replyHeaderLength,

@@ -2,6 +2,7 @@
 // The request hand-off to a slot's transport worker, and the worker's life.
 #include <cstdint>
 
+#include "platform/Event.h"
 #include "platform/UdpSocket.h"
 
 namespace vorix {
@@ -41,6 +42,29 @@ inline constexpr uint16_t kRequestSent = 1u << 6;
 // mutex, so at most one request per slot is in flight. Blocks at most time-out x (retries + 1) of
 // the class, plus one tick.
 uint16_t Transact(int slotIndex, const uint8_t* request, uint16_t length, uint8_t exchangeClass);
+
+// A slot's worker run on the thread that waits for it, in the time of a clock of its own: tests
+// install one to run whole command sequences (a flash run) against an in-process device in
+// virtual time. The waits of the commands on the worker (a reply, a frame's play-out, the busy
+// polls of an erase or a file command) go to it.
+class InlineWorker {
+  public:
+    virtual ~InlineWorker() = default;
+    // Runs the worker until event is set (true, the event consumed) or timeoutMs of the
+    // worker's time passed (false); Event::kInfinite waits for the event only.
+    virtual bool WaitFor(Event& event, uint32_t timeoutMs) = 0;
+    // Runs the worker for ms of its time.
+    virtual void Sleep(uint32_t ms) = 0;
+};
+
+// Installs (or with null removes) the slot's inline worker; no worker thread may run for the
+// slot meanwhile.
+void SetInlineWorker(int slotIndex, InlineWorker* worker);
+
+// What a command does while the slot's worker works: waits for event with a time-out, or sleeps;
+// with an inline worker installed, that worker runs instead.
+bool WaitOnWorker(int slotIndex, Event& event, uint32_t timeoutMs);
+void SleepBesideWorker(int slotIndex, uint32_t ms);
 
 // Connects the slot's socket to address:port (address in network byte order): receive buffer
 // 2,048 bytes, address reuse, any local address and port. False when anything fails.

@@ -18,6 +18,48 @@ inline constexpr std::array<uint8_t, kWatchdogCount> kWatchdogCodes = {255, 2,  
                                                                        24,  36, 60, 120, 180, 240};
 inline constexpr std::array<uint8_t, 7> kFrameRates = {1, 5, 10, 20, 25, 40, 50};
 
+// The items of the selection lists, in the order of their item indexes.
+inline constexpr std::array<const char*, kExpertModeCount> kExpertModeItems = {
+    "DHCP w/o AutoIP fallback",
+    "DHCP w/ AutoIP fallback",
+    "AutoIP",
+    "Internal IP address",
+    "192.168.0.[DIP-Switches]",
+    "192.168.1.[DIP-Switches]",
+    "192.168.2.[DIP-Switches]",
+    "192.168.254.[DIP-Switches]",
+    "ILDA bridge transmitter (DIP-Switches)",
+    "ILDA bridge transmitter (Internal IP)",
+    "ILDA bridge receiver (DIP-Switches)",
+    "ILDA bridge receiver (Internal IP)",
+    "DMX standalone (DHCP)",
+    "DMX standalone (Internal IP)"};
+inline constexpr std::array<const char*, kWatchdogCount> kWatchdogItems = {
+    "disabled", "10sec", "20sec", "30sec", "45sec", "1min",
+    "2min",     "3min",  "5min",  "10min", "15min", "20min"};
+inline constexpr std::array<const char*, 6> kDmxOutSourceItems = {
+    "Host (Lasershow Software)", "DMX In (=DMX Thru)",    "ArtNet to DMX",
+    "Merge Host & DMX In",       "Merge ArtNet & DMX In", "ArtNet Player"};
+inline constexpr std::array<const char*, 3> kDmxInSourceItems = {"DMX In Port", "ArtNet Input",
+                                                                 "Merge ArtNet & DMX In"};
+inline constexpr std::array<const char*, 2> kInternalDmxSourceItems = {"DMX In Port",
+                                                                       "ArtNet Input"};
+inline constexpr std::array<const char*, 3> kDmx2ArtEnabledItems = {"Only in ILDA Bridge Mode",
+                                                                    "Never", "Always"};
+inline constexpr std::array<const char*, 2> kLedModeItems = {"standard blinker",
+                                                             "toggle on frame repetition"};
+inline constexpr std::array<const char*, 7> kFrameRateItems = {"1",  "5",  "10", "20",
+                                                               "25", "40", "50"};
+inline constexpr std::array<const char*, 3> kPlayerOutputItems = {"local only",
+                                                                  "ArtNet & DMX connector", "both"};
+inline constexpr std::array<const char*, 2> kPlayerDataSourceItems = {"Local (SD Card)", "Extern"};
+inline constexpr std::array<const char*, 2> kPlayerPlayModeItems = {"Single", "Continuous"};
+// The auto-start file: off, or the index of the file on the SD card.
+inline constexpr std::array<const char*, 33> kAutoStartItems = {
+    "OFF", "1",  "2",  "3",  "4",  "5",  "6",  "7",  "8",  "9",  "10",
+    "11",  "12", "13", "14", "15", "16", "17", "18", "19", "20", "21",
+    "22",  "23", "24", "25", "26", "27", "28", "29", "30", "31", "32"};
+
 // Fixed-length texts of the record: offset and width.
 struct TextField {
     size_t offset;

@@ -10,50 +10,12 @@
 #include "maintenance/FirmwareFlash.h"
 #include "maintenance/LoadedFirmware.h"
 #include "vorixctl/Commands.h"
+#include "vorixctl/ConsoleFlashPorts.h"
 #include "vorixctl/ExitCodes.h"
 #include "vorixctl/OpenedDevice.h"
 
 namespace vorix::ctl {
 namespace {
-
-// Progress lines to stderr as the run adds them, boxes as "caption: text"; the program ends
-// by itself once the run returns.
-class ConsoleFlashPorts final : public maintenance::FlashRunView, public maintenance::ProgramEnd {
-  public:
-    void ShowProgress(const std::string& text) override {
-        if (text.size() >= printed_ && text.compare(0, printed_, shown_) == 0) {
-            std::fputs(text.c_str() + printed_, stderr);
-        } else {
-            std::fputs(text.c_str(), stderr);
-        }
-        shown_ = text;
-        printed_ = text.size();
-    }
-    void ShowBytes(uint64_t programmed, uint64_t planned) override {
-        programmed_ = programmed;
-        const uint64_t percent = planned == 0 ? 100 : programmed * 100 / planned;
-        if (percent / 10 != lastTenth_) {
-            lastTenth_ = percent / 10;
-            std::fprintf(stderr, "programmed %llu of %llu bytes\n",
-                         static_cast<unsigned long long>(programmed),
-                         static_cast<unsigned long long>(planned));
-        }
-    }
-    void ShowMessage(const std::string& text, const std::string& caption,
-                     maintenance::BoxIcon) override {
-        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-    }
-    void UncheckDmxActive() override {}
-    void EndProgram() override {}
-
-    uint64_t programmed() const { return programmed_; }
-
-  private:
-    std::string shown_;
-    size_t printed_ = 0;
-    uint64_t programmed_ = 0;
-    uint64_t lastTenth_ = 99;
-};
 
 int Refuse(const std::string& reason) {
     std::fprintf(stderr, "vorixctl flash: %s\n", reason.c_str());

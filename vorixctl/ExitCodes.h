@@ -10,6 +10,9 @@ inline constexpr int kExitUnknownDevice = 3;  // DEVICE matches no discovered de
 inline constexpr int kExitBusy = 4;           // another controller holds the device (see --force)
 inline constexpr int kExitNoAnswer = 5;       // the device did not answer or could not be opened
 inline constexpr int kExitNotConfirmed = 6;   // the device did not confirm network mode at open
-inline constexpr int kExitRefused = 7;  // flash: wrong file, boot-loader family or hardware kind
+// Refused before anything was sent: flash a wrong file, boot-loader family or hardware kind;
+// settings a damaged or another device's backup, or hardware kind 1.
+inline constexpr int kExitRefused = 7;
+inline constexpr int kExitDiffers = 8;  // settings diff: the device differs from the backup
 
 }  // namespace vorix::ctl

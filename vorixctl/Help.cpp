@@ -1,5 +1,6 @@
 #include "vorixctl/Help.h"
 
+#include "maintenance/SettingKeys.h"
 #include "platform/SettingsLocation.h"
 #include "vorixctl/ModeNames.h"
 
@@ -15,8 +16,10 @@ constexpr const char* kExitText =
     "Exit status: 0 done; 1 the device refused or a step failed; 2 bad command line;\n"
     "3 unknown (or ambiguous) device; 4 device busy (another controller holds it, see\n"
     "--force); 5 the device did not answer or could not be opened; 6 the device answered\n"
-    "but did not confirm network mode when it was opened (it is closed again); 7 flash\n"
-    "refused the file, the device's boot-loader family or its hardware kind (nothing sent).\n";
+    "but did not confirm network mode when it was opened (it is closed again); 7 refused\n"
+    "before anything was written: flash a file, the device's boot-loader family or its\n"
+    "hardware kind, settings a damaged or another device's backup or hardware kind 1;\n"
+    "8 settings diff found differences.\n";
 
 std::string DiscoveryText() {
     return "Discovery uses every non-loopback IPv4 interface unless the key Discovery_Interfaces "
@@ -35,6 +38,33 @@ std::string ModeList() {
         std::string line = "  " + std::string(mode.name);
         line.resize(20, ' ');
         text += line + mode.description + "\n";
+    }
+    return text;
+}
+
+// Every key with its kind, or its items, and whether it is shown only.
+std::string SettingKeyList() {
+    std::string text;
+    for (const maintenance::SettingKey& key : maintenance::SettingKeys()) {
+        std::string line = "  " + std::string(key.name);
+        line.resize(27, ' ');
+        line += key.caption;
+        if (!key.writable) {
+            line += " (shown only)";
+        }
+        text += line + "\n";
+        if (key.kind == maintenance::SettingKind::Choice) {
+            std::string items = "      one of:";
+            for (const char* item : key.items) {
+                const std::string quoted = std::string(" '") + item + "'";
+                if (items.size() + quoted.size() > 88) {
+                    text += items + "\n";
+                    items = "             ";
+                }
+                items += quoted;
+            }
+            text += items + "\n";
+        }
     }
     return text;
 }
@@ -61,6 +91,9 @@ std::string OverallHelp() {
                "statistics\n"
                "                                  each second\n"
                "  flash DEVICE FILE [--json]      update the device's firmware from an .lff file\n"
+               "  settings DEVICE ACTION [--json] the device's stored settings: get [KEY...],\n"
+               "                                  set KEY=VALUE..., backup FILE, restore FILE,\n"
+               "                                  diff FILE\n"
                "\n"
                "vorixctl --version prints the version.\n"
                "Commands that open a device accept --force: open it even while it is busy.\n"
@@ -128,6 +161,25 @@ std::string CommandHelp(std::string_view command) {
             "first-generation hardware is refused with status 7 before anything is sent.\n"
             "Progress goes to stderr; the end prints the run's result, time and bytes per\n"
             "second. Power-cycle the device afterwards.\n";
+    } else if (command == "settings") {
+        text =
+            "Usage: vorixctl settings DEVICE get [KEY...] [--json]\n"
+            "       vorixctl settings DEVICE set KEY=VALUE... [--json]\n"
+            "       vorixctl settings DEVICE backup FILE [--json]\n"
+            "       vorixctl settings DEVICE restore FILE [--force] [--json]\n"
+            "       vorixctl settings DEVICE diff FILE [--json]\n"
+            "The settings the device keeps in its flash, as the window's Settings page shows\n"
+            "them. get prints KEY=VALUE lines (all keys without KEY). set stores the values\n"
+            "with the page's \"Store Data\": numbers out of range take the page's replacement\n"
+            "(a note on stderr says which), texts are cut to their field; the device restarts\n"
+            "twice. backup writes an editable text file with the device's identity, name, time,\n"
+            "its whole record and every key; restore writes it back (keys edited in the file\n"
+            "win over its record; the device's write counters are kept) and refuses a record\n"
+            "that fails its checksum, and another device's backup unless --force is given\n"
+            "(--force also opens a busy device). diff lists the keys whose values differ\n"
+            "between the device and FILE (not the write counters) and exits with 8 if any do.\n"
+            "Texts are printed with \\\\, \\n, \\r, \\t and \\xHH escapes. Keys:\n" +
+            SettingKeyList();
     } else {
         return {};
     }

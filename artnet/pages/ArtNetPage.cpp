@@ -6,13 +6,20 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <span>
 #include <tuple>
 #include <utility>
+
+#include "maintenance/DataSetControls.h"
 
 namespace vorix::artnet {
 namespace {
 
-constexpr int kAutoStartUniverses = 32;
+void AddItems(QComboBox* list, std::span<const char* const> items) {
+    for (const char* item : items) {
+        list->addItem(QString::fromUtf8(item));
+    }
+}
 
 }  // namespace
 
@@ -45,16 +52,19 @@ ArtNetPage::ArtNetPage(pagekit::PageHost& host, QWidget* parent) : Page(host, pa
     autoStart_ = new QComboBox(player);
     autoStart_->setObjectName("ComboBox_ArtNet_AutoStartIndex");
     addRow("Autostart", autoStart_);
+    using maintenance::kPlayerDataSourceItems;
+    using maintenance::kPlayerOutputItems;
+    using maintenance::kPlayerPlayModeItems;
     for (const auto& [label, name, items] :
          {std::tuple{"Output", "ComboBox_ArtNet_Output",
-                     QStringList{"local only", "ArtNet & DMX connector", "both"}},
+                     std::span<const char* const>(kPlayerOutputItems)},
           std::tuple{"Data source", "ComboBox_ArtNet_DataSource",
-                     QStringList{"Local (SD Card)", "Extern"}},
+                     std::span<const char* const>(kPlayerDataSourceItems)},
           std::tuple{"Play mode", "ComboBox_ArtNet_PlayMode",
-                     QStringList{"Single", "Continuous"}}}) {
+                     std::span<const char* const>(kPlayerPlayModeItems)}}) {
         auto* list = new QComboBox(player);
         list->setObjectName(name);
-        list->addItems(items);
+        AddItems(list, items);
         addRow(label, list);
     }
     AddTimer("Timer_ArtNet_Recorder", 500, false);
@@ -62,10 +72,7 @@ ArtNetPage::ArtNetPage(pagekit::PageHost& host, QWidget* parent) : Page(host, pa
 
 void ArtNetPage::Start() {
     autoStart_->clear();
-    autoStart_->addItem(QStringLiteral("OFF"));
-    for (int universe = 1; universe <= kAutoStartUniverses; ++universe) {
-        autoStart_->addItem(QString::number(universe));
-    }
+    AddItems(autoStart_, maintenance::kAutoStartItems);
 }
 
 }  // namespace vorix::artnet

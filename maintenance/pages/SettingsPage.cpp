@@ -34,10 +34,13 @@ QLineEdit* Edit(QWidget* parent, const char* name, int maxLength = 32767) {
     return edit;
 }
 
-QComboBox* List(QWidget* parent, const char* name, const QStringList& items) {
+template <size_t N>
+QComboBox* List(QWidget* parent, const char* name, const std::array<const char*, N>& items) {
     auto* list = new QComboBox(parent);
     list->setObjectName(name);
-    list->addItems(items);
+    for (const char* item : items) {
+        list->addItem(QString::fromUtf8(item));
+    }
     return list;
 }
 
@@ -135,22 +138,8 @@ void SettingsPage::BuildDmxArtNet(QWidget* subPage) {
     grid->setSizeConstraint(QLayout::SetMinAndMaxSize);
 
     Rows mode(page, "GroupBox_DS_ExpertMode", "");
-    QStringList modes = {"DHCP w/o AutoIP fallback",
-                         "DHCP w/ AutoIP fallback",
-                         "AutoIP",
-                         "Internal IP address",
-                         "192.168.0.[DIP-Switches]",
-                         "192.168.1.[DIP-Switches]",
-                         "192.168.2.[DIP-Switches]",
-                         "192.168.254.[DIP-Switches]",
-                         "ILDA bridge transmitter (DIP-Switches)",
-                         "ILDA bridge transmitter (Internal IP)",
-                         "ILDA bridge receiver (DIP-Switches)",
-                         "ILDA bridge receiver (Internal IP)",
-                         "DMX standalone (DHCP)",
-                         "DMX standalone (Internal IP)"};
     mode.Add("Device operating mode if DIP switches set to 'Expert Mode'",
-             List(mode.parent(), "ComboBox_DS_ExpertMode", modes));
+             List(mode.parent(), "ComboBox_DS_ExpertMode", kExpertModeItems));
     lockedAway_.push_back(mode.box());
 
     Rows ip(page, "GroupBox_DS_IpSettings", "IP settings if not configured by DIP switches");
@@ -177,14 +166,11 @@ void SettingsPage::BuildDmxArtNet(QWidget* subPage) {
     lockedAway_.push_back(bridge.box());
 
     Rows watchdog(page, "GroupBox_DS_Watchdog", "Watchdog for ILDA Bridge receiver");
-    watchdog.Add(nullptr, List(watchdog.parent(), "ComboBox_DS_WatchdogRx",
-                               {"disabled", "10sec", "20sec", "30sec", "45sec", "1min", "2min",
-                                "3min", "5min", "10min", "15min", "20min"}));
+    watchdog.Add(nullptr, List(watchdog.parent(), "ComboBox_DS_WatchdogRx", kWatchdogItems));
     lockedAway_.push_back(watchdog.box());
 
     Rows converter(page, "GroupBox_Dmx2Art", "DMX to ArtNet Converter");
-    QComboBox* enabled = List(converter.parent(), "ComboBox_Dmx2Art_Ena",
-                              {"Only in ILDA Bridge Mode", "Never", "Always"});
+    QComboBox* enabled = List(converter.parent(), "ComboBox_Dmx2Art_Ena", kDmx2ArtEnabledItems);
     enabled->setEnabled(false);
     converter.Add("Enabled", enabled);
     converter.Add("Destination IP", Edit(converter.parent(), "Edit_Dmx2Art_IP"));
@@ -199,16 +185,12 @@ void SettingsPage::BuildDmxArtNet(QWidget* subPage) {
     lockedAway_.push_back(expertDmx.box());
 
     Rows dmx(page, "GroupBox_DS_Dmx", "DMX / ArtNet");
-    const QStringList outSources = {
-        "Host (Lasershow Software)", "DMX In (=DMX Thru)",    "ArtNet to DMX",
-        "Merge Host & DMX In",       "Merge ArtNet & DMX In", "ArtNet Player"};
     dmx.Add("Data source for physical DMX Out",
-            List(dmx.parent(), "ComboBox_DS_DmxOutSource", outSources));
+            List(dmx.parent(), "ComboBox_DS_DmxOutSource", kDmxOutSourceItems));
     dmx.Add("Data source of laser show software's DMX In",
-            List(dmx.parent(), "ComboBox_DS_DmxInSource",
-                 {"DMX In Port", "ArtNet Input", "Merge ArtNet & DMX In"}));
+            List(dmx.parent(), "ComboBox_DS_DmxInSource", kDmxInSourceItems));
     dmx.Add("Data source for internal DMX effects",
-            List(dmx.parent(), "ComboBox_DS_InternalDmxSource", {"DMX In Port", "ArtNet Input"}));
+            List(dmx.parent(), "ComboBox_DS_InternalDmxSource", kInternalDmxSourceItems));
     dmx.Add("ArtNet universe", Edit(dmx.parent(), "Edit_DS_ArtNetUniverse"));
     dmx.Add(nullptr,
             Named(new QCheckBox("ArtPollReply", dmx.parent()), "CheckBox_DS_ArtPollReply"));
@@ -218,8 +200,7 @@ void SettingsPage::BuildDmxArtNet(QWidget* subPage) {
     djRow->addWidget(
         Named(new QRadioButton("Professional Mode", djFrame), "RadioButton_DS_ProfMode"));
     dmx.Add(nullptr, djFrame);
-    QComboBox* led = List(dmx.parent(), "ComboBox_DS_LedMode",
-                          {"standard blinker", "toggle on frame repetition"});
+    QComboBox* led = List(dmx.parent(), "ComboBox_DS_LedMode", kLedModeItems);
     led->setEnabled(false);
     dmx.Add("LED mode", led);
 
@@ -235,8 +216,7 @@ void SettingsPage::BuildDmxArtNet(QWidget* subPage) {
     sd.Add(nullptr, ilda);
     ilda->hide();
     sd.Add("Scan speed (kpps)", Edit(sd.parent(), "Edit_DS_SdCardPPS"));
-    QComboBox* fps =
-        List(sd.parent(), "ComboBox_DS_SdCardFPS", {"1", "5", "10", "20", "25", "40", "50"});
+    QComboBox* fps = List(sd.parent(), "ComboBox_DS_SdCardFPS", kFrameRateItems);
     fps->setEnabled(false);
     sd.Add("Frame rate (fps)", fps);
 

@@ -33,13 +33,22 @@ class RecordingFlashPorts final : public maintenance::FlashRunView,
     void UncheckDmxActive() override { ++dmxUnchecked; }
     void SleepMs(uint32_t ms) override {
         sleptMs += ms;
+        if (clock != nullptr) {
+            clock->SleepMs(ms);
+            return;
+        }
         if (virtualTime) {
             virtualNowMs += uint64_t{ms} * virtualScale;
             return;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(ms * 100));
     }
-    uint64_t NowMs() override { return virtualTime ? virtualNowMs : real.NowMs(); }
+    uint64_t NowMs() override {
+        if (clock != nullptr) {
+            return clock->NowMs();
+        }
+        return virtualTime ? virtualNowMs : real.NowMs();
+    }
     void EndProgram() override { ++programEnds; }
 
     maintenance::FlashRunContext Context(const maintenance::ChangeMask& mask, uint32_t level) {
@@ -58,6 +67,8 @@ class RecordingFlashPorts final : public maintenance::FlashRunView,
     bool virtualTime = false;
     uint32_t virtualScale = 1;
     uint64_t virtualNowMs = 0;
+    // When set, the run's time is this clock's (a device in virtual time).
+    maintenance::FlashRunClock* clock = nullptr;
     maintenance::SystemFlashRunClock real;
     maintenance::DeviceStatePoll poll;
 };
