@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "devicelink/DeviceTable.h"
 #include "devicelink/TransportWorkerCore.h"
@@ -250,16 +251,27 @@ TransportLoop* Loops() {
     return loops;
 }
 
+// How many slots one thread serves by default: the slots spread evenly over the cores, so a
+// small machine runs one or two loops and a large one keeps a thread per device.
+int SlotsForCores() {
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    return (kSlotCount + cores - 1) / cores;
+}
+
 std::atomic<int>& SlotsSetting() {
     static std::atomic<int> slots{[] {
         const char* text = std::getenv("VORIXNET_SLOTS_PER_THREAD");
-        const int value = text != nullptr ? std::atoi(text) : 1;
-        return value >= 1 && value <= kSlotCount ? value : 1;
+        const int value = text != nullptr ? std::atoi(text) : 0;
+        return value >= 1 && value <= kSlotCount ? value : SlotsForCores();
     }()};
     return slots;
 }
 
 }  // namespace
+
+int DefaultSlotsPerTransportThread() {
+    return SlotsForCores();
+}
 
 int SlotsPerTransportThread() {
     return SlotsSetting().load(std::memory_order_relaxed);
