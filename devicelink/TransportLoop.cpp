@@ -251,11 +251,14 @@ TransportLoop* Loops() {
     return loops;
 }
 
-// How many slots one thread serves by default: the slots spread evenly over the cores, so a
-// small machine runs one or two loops and a large one keeps a thread per device.
+// How many slots one thread serves by default: the slots spread evenly over all cores but one,
+// which stays with the window and the show. One loop carries sixteen devices streaming samples
+// at about a tenth of a core; a second loop on a small machine would only add its own wakes.
+// A large machine keeps a thread per device.
 int SlotsForCores() {
-    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
-    return (kSlotCount + cores - 1) / cores;
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int threads = std::max(1, cores - 1);
+    return (kSlotCount + threads - 1) / threads;
 }
 
 std::atomic<int>& SlotsSetting() {

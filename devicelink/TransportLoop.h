@@ -6,9 +6,10 @@
 // and order of handling. The loop never waits for a slot: the frame mutex is only tried.
 //
 // Sixteen threads waking every millisecond cost more than the work they do; one loop waking
-// once per millisecond for all of them costs a fraction. By default the slots spread over the
-// cores (16 / cores per thread, rounded up: one loop per core at most); VORIXNET_SLOTS_PER_THREAD
-// (1..16) overrides it, and 1 keeps one TransportWorker thread per slot. Slot i belongs to loop
+// once per millisecond for all of them costs a fraction. By default the slots spread over all
+// cores but one (16 / (cores - 1) per thread, rounded up: a single loop on two cores);
+// VORIXNET_SLOTS_PER_THREAD (1..16) overrides it, and 1 keeps one TransportWorker thread per
+// slot. Slot i belongs to loop
 // i / slotsPerThread; a loop's thread runs while it serves a slot, so a few open devices share
 // the first loop.
 #include <cstdint>
