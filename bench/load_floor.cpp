@@ -4,12 +4,14 @@
 // transport does, either from one thread per device (as the workers are today) or from one
 // thread serving every device on one 1 ms timer.
 //
-//   load_floor [seconds=10] [samples|idle] [threads|loop] [devices=16]
+//   load_floor [seconds=10] [samples|idle] [threads|loop] [devices=16] [together|spread]
 // samples: on four 1 ms ticks of five, a 1,244-byte datagram per device (800/s each); also
 //          how late the last datagram of each tick left (99.9th percentile and maximum), the
 //          machine's floor under the transport's late-block figures. A late tick is caught up
 //          at once, as the transport catches up its sample ticks.
-// idle:    every 20 ms a 40-byte datagram per device, answered by the sink.
+// idle:    every 20 ms a 40-byte datagram per device, answered by the sink; all devices on the
+//          same tick, or with "spread" each on its own phase of the 20 ms, as devices opened one
+//          after the other are (so a loop cannot serve them on one wake).
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
@@ -117,8 +119,8 @@ bool SampleTick(uint64_t tick) {
 }
 
 // Serves the given client sockets from the calling thread until running is false.
-void Serve(std::vector<UdpSocket*> sockets, bool samples, const std::atomic<bool>& running,
-           TickLateness& lateness) {
+void Serve(std::vector<UdpSocket*> sockets, bool samples, bool spread,
+           const std::atomic<bool>& running, TickLateness& lateness) {
     RaisePriority();
     Poller poller;
     for (size_t i = 0; i < sockets.size(); ++i) {
@@ -127,6 +129,11 @@ void Serve(std::vector<UdpSocket*> sockets, bool samples, const std::atomic<bool
     std::vector<uint8_t> payload(kSampleBlockBytes, 0x5A);
     uint8_t reply[64];
     uint64_t nextMs = SystemClock().NowMs() + 1;
+    // Idle: each device's 20 ms period, all on one tick or spread over the period.
+    std::vector<uint64_t> dueMs(sockets.size(), nextMs);
+    for (size_t i = 0; spread && i < sockets.size(); ++i) {
+        dueMs[i] += i * kIdlePeriodMs / sockets.size();
+    }
     while (running.load(std::memory_order_relaxed)) {
         poller.SetDeadlineMs(nextMs);
         uint64_t tags[Poller::kMaxReady];
@@ -148,9 +155,13 @@ void Serve(std::vector<UdpSocket*> sockets, bool samples, const std::atomic<bool
                     lateness.Count(nowUs > tick * 1000 ? nowUs - tick * 1000 : 0);
                 }
             } else {
-                nextMs = tick + kIdlePeriodMs;
-                for (UdpSocket* socket : sockets) {
-                    socket->Send(payload.data(), kIdlePacketBytes);
+                nextMs = UINT64_MAX;
+                for (size_t i = 0; i < sockets.size(); ++i) {
+                    if (dueMs[i] <= tick) {
+                        sockets[i]->Send(payload.data(), kIdlePacketBytes);
+                        dueMs[i] += kIdlePeriodMs;
+                    }
+                    nextMs = std::min(nextMs, dueMs[i]);
                 }
             }
         }
@@ -164,6 +175,7 @@ int main(int argc, char** argv) {
     const bool samples = !(argc > 2 && std::strcmp(argv[2], "idle") == 0);
     const bool loop = argc > 3 && std::strcmp(argv[3], "loop") == 0;
     const int count = argc > 4 ? std::atoi(argv[4]) : 16;
+    const bool spread = argc > 5 && std::strcmp(argv[5], "spread") == 0;
 
     std::vector<UdpSocket> sinks(static_cast<size_t>(count));
     std::vector<uint16_t> ports;
@@ -201,10 +213,11 @@ int main(int argc, char** argv) {
         for (UdpSocket& client : clients) {
             all.push_back(&client);
         }
-        threads.emplace_back([&, all] { Serve(all, samples, running, *lateness); });
+        threads.emplace_back([&, all] { Serve(all, samples, spread, running, *lateness); });
     } else {
         for (UdpSocket& client : clients) {
-            threads.emplace_back([&, one = &client] { Serve({one}, samples, running, *lateness); });
+            threads.emplace_back(
+                [&, one = &client] { Serve({one}, samples, spread, running, *lateness); });
         }
     }
     SleepMs(500);
@@ -223,10 +236,11 @@ int main(int argc, char** argv) {
     const double perSecond = samples ? count * 800.0 : count * 1000.0 / kIdlePeriodMs;
     const double datagrams = perSecond * wall;
     std::printf(
-        "floor (%s, %s, %d devices), %.1f s: client CPU %.2f%% of one core; %.1f ms of CPU per "
+        "floor (%s%s, %s, %d devices), %.1f s: client CPU %.2f%% of one core; %.1f ms of CPU per "
         "1,000 datagrams (%.0f datagrams/s)\n",
-        samples ? "samples" : "idle", loop ? "one thread for all" : "one thread per device", count,
-        wall, 100.0 * cpu / wall, 1000.0 * 1000.0 * cpu / datagrams, perSecond);
+        samples ? "samples" : "idle", !samples && spread ? " spread" : "",
+        loop ? "one thread for all" : "one thread per device", count, wall, 100.0 * cpu / wall,
+        1000.0 * 1000.0 * cpu / datagrams, perSecond);
     if (samples) {
         std::printf(
             "  ticks late (last datagram of a tick): 99.9th percentile %.0f us, max %llu us\n",
