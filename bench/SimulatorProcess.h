@@ -1,11 +1,18 @@
 #pragma once
 // Runs vorix-devsim as a separate process for the load programs, so that the simulated
 // devices' CPU time is not the client's. Devices sit on 127.0.77.1 .. 127.0.77.N.
+//
+// With VORIX_LOAD_DEVICES_FROM=A (an IPv4 address) the devices are served by a simulator
+// started elsewhere, on A and the addresses after it; scripts/netns-load.sh runs one in a
+// network namespace of its own, so that the receiving side's kernel work is not the client's.
+#include <arpa/inet.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,17 +20,31 @@
 
 namespace vorix::bench {
 
-inline std::string SimulatedAddress(int index) {
-    return "127.0.77." + std::to_string(index + 1);
+// The first device's address when a simulator started elsewhere serves them, else nullopt.
+inline std::optional<uint32_t> ExternalDevicesFrom() {
+    const char* text = std::getenv("VORIX_LOAD_DEVICES_FROM");
+    return text != nullptr ? ParseIpv4(text) : std::nullopt;
 }
 inline uint32_t SimulatedAddressValue(int index) {
-    return *ParseIpv4(SimulatedAddress(index));
+    static const std::optional<uint32_t> external = ExternalDevicesFrom();
+    if (external) {
+        // Network byte order: the next address is one more in host order.
+        return htonl(ntohl(*external) + static_cast<uint32_t>(index));
+    }
+    return *ParseIpv4("127.0.77." + std::to_string(index + 1));
+}
+inline std::string SimulatedAddress(int index) {
+    return FormatIpv4(SimulatedAddressValue(index));
 }
 
 class SimulatorProcess {
   public:
     // count devices, each with the extra keys (",key=value..."), e.g. ",app-date=2013011200".
     SimulatorProcess(int count, const std::string& extraKeys = "") {
+        if (ExternalDevicesFrom()) {
+            ready_ = true;  // served elsewhere; its report is printed there
+            return;
+        }
         std::vector<std::string> arguments = {VORIX_DEVSIM_PATH};
         for (int i = 0; i < count; ++i) {
             arguments.push_back("--device");

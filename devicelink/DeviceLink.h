@@ -25,10 +25,11 @@
 //   - Window thread (or one controlling thread per device, as vorixctl and batch programming
 //     use): init, discovery, open, close, commands. Commands on one slot are serialised by the
 //     slot's command mutex; one thread should not hold two slots' commands at once.
-//   - One transport worker per open device owns its socket and sends everything on the wire.
-//     With VORIXNET_SLOTS_PER_THREAD above 1, one event-loop thread serves that many slots
-//     (TransportLoop.h), each with its own worker core, socket and order of handling; the loop
-//     only tries the frame mutex, so no slot ever holds up another.
+//   - One transport worker core per open device owns its socket and sends everything on the
+//     wire. Event-loop threads serve several slots each, as many threads as the cores allow
+//     (TransportLoop.h; VORIXNET_SLOTS_PER_THREAD=1 gives a thread per device), each slot with
+//     its own worker core, socket and order of handling; the loop only tries the frame mutex,
+//     so no slot ever holds up another.
 //   - The reconnect watchdog calls close, discovery and open like any other caller.
 //   - SlotOfDevice, the statistics and the display fields may be read from any thread.
 //

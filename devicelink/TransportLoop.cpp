@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "devicelink/DeviceTable.h"
 #include "devicelink/TransportWorkerCore.h"
@@ -250,16 +251,30 @@ TransportLoop* Loops() {
     return loops;
 }
 
+// How many slots one thread serves by default: the slots spread evenly over all cores but one,
+// which stays with the window and the show. One loop carries sixteen devices streaming samples
+// at about a tenth of a core; a second loop on a small machine would only add its own wakes.
+// A large machine keeps a thread per device.
+int SlotsForCores() {
+    const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    const int threads = std::max(1, cores - 1);
+    return (kSlotCount + threads - 1) / threads;
+}
+
 std::atomic<int>& SlotsSetting() {
     static std::atomic<int> slots{[] {
         const char* text = std::getenv("VORIXNET_SLOTS_PER_THREAD");
-        const int value = text != nullptr ? std::atoi(text) : 1;
-        return value >= 1 && value <= kSlotCount ? value : 1;
+        const int value = text != nullptr ? std::atoi(text) : 0;
+        return value >= 1 && value <= kSlotCount ? value : SlotsForCores();
     }()};
     return slots;
 }
 
 }  // namespace
+
+int DefaultSlotsPerTransportThread() {
+    return SlotsForCores();
+}
 
 int SlotsPerTransportThread() {
     return SlotsSetting().load(std::memory_order_relaxed);

@@ -6,15 +6,21 @@
 // and order of handling. The loop never waits for a slot: the frame mutex is only tried.
 //
 // Sixteen threads waking every millisecond cost more than the work they do; one loop waking
-// once per millisecond for all of them costs a fraction. The number of slots per thread is
-// VORIXNET_SLOTS_PER_THREAD (1..16); 1, the default, keeps one TransportWorker thread per slot.
-// Slot i belongs to loop i / slotsPerThread; a loop's thread runs while it serves a slot.
+// once per millisecond for all of them costs a fraction. By default the slots spread over all
+// cores but one (16 / (cores - 1) per thread, rounded up: a single loop on two cores);
+// VORIXNET_SLOTS_PER_THREAD (1..16) overrides it, and 1 keeps one TransportWorker thread per
+// slot. Slot i belongs to loop
+// i / slotsPerThread; a loop's thread runs while it serves a slot, so a few open devices share
+// the first loop.
 #include <cstdint>
 
 namespace vorix {
 
-// Slots per transport thread, read once from the environment (1 when unset or invalid).
+// Slots per transport thread, read once from the environment (the default for the cores when
+// unset or invalid).
 int SlotsPerTransportThread();
+// The number for this machine's cores, whatever the environment says.
+int DefaultSlotsPerTransportThread();
 // Overrides it (clamped to 1..16); only while no slot's worker runs, since a slot is stopped
 // the way it was started.
 void SetSlotsPerTransportThread(int slots);

@@ -131,13 +131,33 @@ uint64_t TransportWorkerCore::NextWakeMs(uint64_t nowMs) const {
         slot_.connection.recordingFlag.load(std::memory_order_relaxed)) {
         dueAt(lastRecordingTime_, kRecordingPeriodMs);
     }
-    if (remainingDeadlineMs_ != 0) {
+    if (remainingDeadlineMs_ != 0 && CountDownStartsABuffer()) {
         wake = std::min(wake, std::max(remainingDeadlineMs_, nowMs + 1));
     }
     return wake;
 }
 
+bool TransportWorkerCore::CountDownStartsABuffer() const {
+    const uint8_t sending = slot_.streams.sendingBuffer.load();
+    const StreamBuffer& buffer = slot_.streams.streamBuffers[sending];
+    return buffer.AllSent() &&
+           (sending != slot_.streams.playingBuffer.load() || buffer.doneSignalled.load() == 0);
+}
+
+void TransportWorkerCore::EndLapsedCountDown(uint64_t nowMs) {
+    // What the tick at the count-down's end would have done, buffer start aside.
+    if (remainingDeadlineMs_ == 0 || nowMs < remainingDeadlineMs_ ||
+        streamMode() != kStreamBufferedFrames || Playing().remainingMs <= 0 ||
+        CountDownStartsABuffer()) {
+        return;
+    }
+    Playing().remainingMs = 0;
+    remainingDeadlineMs_ = 0;
+}
+
 void TransportWorkerCore::Step(const WorkerWake& wake) {
+    // 0. A play-out count-down that ran out while nothing was waiting for it.
+    EndLapsedCountDown(clock_.NowMs());
     // 1. Datagrams from the device, until a batch comes back short (nothing more waits).
     for (bool more = wake.datagrams; more;) {
         const int count = socket_.ReceiveMany(&receiveBatch_[0][0], kDatagramBuffer,

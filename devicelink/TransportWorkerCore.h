@@ -8,7 +8,8 @@
 // Timing: the device sees the same packets at the same times as with a plain 1 ms tick, but
 // the worker only needs to wake on ticks where something can be due (streaming, a request to
 // send, a sample tick) and otherwise sleeps until NextWakeMs (keep-alive, time-out, DMX
-// spacing, play-out count-down), at most kMaxSleepMs. Sixteen idle devices cost next to nothing.
+// spacing, the play-out count-down when its end starts a buffer), at most kMaxSleepMs. Sixteen
+// idle devices cost next to nothing.
 //
 // Everything here runs on the worker's thread; other threads see the slot's atomics only.
 #include <cstddef>
@@ -141,6 +142,11 @@ class TransportWorkerCore {
     bool NeedsEveryTick() const;
     // Buffered streaming asks on every tick until the device first names the buffer it plays.
     bool AwaitingPlayState() const;
+    // The end of the playing buffer's count-down would start the sending buffer. Only then
+    // does the count-down need a wake of its own: otherwise its end changes nothing but the
+    // count itself, which the next wake settles (EndLapsedCountDown) before anything reads it.
+    bool CountDownStartsABuffer() const;
+    void EndLapsedCountDown(uint64_t nowMs);
 
     const int index_;
     DeviceSlot& slot_;

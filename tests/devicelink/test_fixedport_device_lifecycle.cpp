@@ -2,6 +2,7 @@
 // faults a stage network produces: devices that fall silent, restart or stay busy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -9,21 +10,23 @@
 #include <thread>
 #include <vector>
 
-#include "support/ChildProcess.h"
 #include "devicelink/DeviceClose.h"
 #include "devicelink/DeviceLink.h"
 #include "devicelink/DeviceOpen.h"
 #include "devicelink/FrameOutput.h"
 #include "devicelink/ReconnectWatchdog.h"
 #include "devicelink/Transport.h"
+#include "devicelink/TransportLoop.h"
 #include "devsim/SimHost.h"
 #include "platform/Clock.h"
 #include "platform/NetInterfaces.h"
+#include "support/ChildProcess.h"
 
 namespace vorix {
 namespace {
 
 constexpr const char* kAddress = "127.0.0.9";
+constexpr const char* kBesideAddress = "127.0.0.10";
 
 class DeviceLifecycle : public ::testing::Test {
   protected:
@@ -118,13 +121,53 @@ TEST_F(DeviceLifecycle, ClosingAParkedHandleWithoutParkingFreesItAndReportsNothi
     EXPECT_EQ(Devices().slotMap[handle - 1], kNoDevice);
 }
 
-TEST_F(DeviceLifecycle, StuckWorkerDoesNotHangClose) {
-    StartHost(devsim::DefaultDeviceConfig(1));
+// A slot whose handling is stuck on its frame mutex (held by a thread of its own that takes no
+// other lock, while a new frame waits). A worker thread of its own blocks on the mutex: close
+// waits its full time for it and then goes on without it. A slot of an event loop only tries
+// the mutex, so it lets go at once. Either way close keeps its time, the slot opens again once
+// the worker let go, and a device beside it keeps its 20 ms cadence throughout.
+struct StuckSlotCase {
+    const char* name;
+    int slotsPerThread;
+    uint32_t minCloseMs;
+    uint32_t maxCloseMs;
+};
+
+constexpr StuckSlotCase kStuckSlotCases[] = {
+    {"ThreadPerDevice", 1, 2900, 6000},  // it waited for the worker, then went on without it
+    {"SlotsOnOneLoop", kSlotCount, 0, 3000},
+};
+
+class StuckSlot : public DeviceLifecycle, public ::testing::WithParamInterface<StuckSlotCase> {
+  protected:
+    void SetUp() override {
+        slotsBefore_ = SlotsPerTransportThread();
+        SetSlotsPerTransportThread(GetParam().slotsPerThread);
+    }
+    void TearDown() override {
+        DeviceLifecycle::TearDown();
+        SetSlotsPerTransportThread(slotsBefore_);
+    }
+    int slotsBefore_ = 1;
+};
+
+TEST_P(StuckSlot, CloseKeepsItsTimeAndTheOtherDeviceItsCadence) {
+    const StuckSlotCase& param = GetParam();
+    devsim::SimDeviceConfig config = devsim::DefaultDeviceConfig(1);
+    config.address = *ParseIpv4(kAddress);
+    devsim::SimDeviceConfig beside = devsim::DefaultDeviceConfig(2);
+    beside.address = *ParseIpv4(kBesideAddress);
+    host_ = std::make_unique<devsim::SimHost>(std::vector<devsim::SimDeviceConfig>{config, beside});
+    std::string error;
+    ASSERT_TRUE(host_->Start(error)) << error;
     const DeviceHandle handle = OpenDevice(Record(), 0, 0);
     ASSERT_NE(handle, 0);
+    DeviceInfo besideRecord{};
+    besideRecord.address = beside.address;
+    const DeviceHandle besideHandle = OpenDevice(besideRecord, 0, 0);
+    ASSERT_NE(besideHandle, 0);
+    SleepMs(100);  // past the blanking of the opens
     DeviceSlot& slot = Devices().slots[handle - 1];
-    // The worker blocks on the frame mutex, held by a thread of its own that takes no other
-    // lock, while it handles a new frame.
     std::atomic<bool> held{false};
     std::atomic<bool> release{false};
     std::thread holder([&] {
@@ -138,22 +181,35 @@ TEST_F(DeviceLifecycle, StuckWorkerDoesNotHangClose) {
     while (!held) {
         SleepMs(1);
     }
+    const uint64_t besideBefore = host_->device(1).counters().emptyStreamPackets;
+    const uint32_t heldAt = MilliTime();
     slot.frames.newFrameEvent.Set();
     SleepMs(50);
     const uint32_t start = MilliTime();
     EXPECT_EQ(CloseDevice(handle, close_options::kNoBlanking | close_options::kNoControlRecord), 0);
     const uint32_t took = MilliTime() - start;
+    SleepMs(200);
+    const double span = static_cast<double>(MilliTime() - heldAt);
+    const uint64_t besideSent = host_->device(1).counters().emptyStreamPackets - besideBefore;
     release = true;
     holder.join();
-    EXPECT_GE(took, 2900u);  // it waited for the worker ...
-    EXPECT_LT(took, 6000u);  // ... and then went on without it
+    EXPECT_GE(took, param.minCloseMs);
+    EXPECT_LE(took, param.maxCloseMs);
     EXPECT_EQ(SlotOfDevice(handle), kNoDevice);
-    // The abandoned worker ends by itself (it clears the stop request as it goes), and only
-    // then does the slot open again.
+    const double expected = span / 20.0;
+    EXPECT_NEAR(static_cast<double>(besideSent), expected, std::max(2.0, 0.25 * expected))
+        << "the device beside keeps its cadence while the stuck one closes";
+    // The worker ends by itself (it clears the stop request as it goes), and only then does the
+    // slot open again.
     ASSERT_TRUE(WaitUntil([&] { return slot.connection.workerStopRequest.load() == 0; }, 5000));
     const DeviceHandle again = OpenDevice(Record(), 0, 0);
     EXPECT_EQ(again, handle);
 }
+
+INSTANTIATE_TEST_SUITE_P(Workers, StuckSlot, ::testing::ValuesIn(kStuckSlotCases),
+                         [](const ::testing::TestParamInfo<StuckSlotCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 TEST_F(DeviceLifecycle, ShortSilenceIsToleratedLongSilenceParksAndTheDeviceComesBack) {
     StartHost(devsim::DefaultDeviceConfig(1));

@@ -63,6 +63,7 @@ class TransportLoopSlots : public ::testing::Test {
   protected:
     void SetUp() override {
         InitDeviceLink();
+        slotsBefore_ = SlotsPerTransportThread();
         SetSlotsPerTransportThread(kSlotCount);
         const std::vector<devsim::SimDeviceConfig> configs =
             LoopbackDevices(kFirstAddressByte, kDevices);
@@ -88,7 +89,7 @@ class TransportLoopSlots : public ::testing::Test {
         if (host_) {
             host_->Stop();
         }
-        SetSlotsPerTransportThread(1);
+        SetSlotsPerTransportThread(slotsBefore_);
     }
 
     DeviceSlot& slot(int d) { return Devices().slots[handles_[static_cast<size_t>(d)] - 1]; }
@@ -103,6 +104,7 @@ class TransportLoopSlots : public ::testing::Test {
 
     std::unique_ptr<devsim::SimHost> host_;
     std::vector<DeviceHandle> handles_;
+    int slotsBefore_ = 1;
 };
 
 TEST_F(TransportLoopSlots, HeldFrameMutexDefersOnlyItsOwnSlotsFrame) {

@@ -392,5 +392,42 @@ TEST_F(TransportSchedule, BufferedFrameStartsPlayingWhenThePlayingOneRunsOut) {
     EXPECT_EQ(bufferB.doneSignalled.load(), 1);
 }
 
+TEST_F(TransportSchedule, IdleBufferedWorkerWakesOnlyToSendYetThePlayingCountDownRunsOut) {
+    slot().device.replyHeaderLength = kReplyHeaderLengthVariant1;
+    StartWorker(kOutputNetworkStreaming, kStreamBufferedFrames);
+    WorkerWake frame;
+    frame.frame = true;
+    WriteScatteredFrame(10, 1000);
+    Step(frame);
+    const int a = slot().streams.sendingBuffer;
+    RunFor(1);
+    ASSERT_EQ(sent_.size(), 1u);
+    // A plays with 5 points left, 6 ms at 1,000/s, and nothing waits to follow it.
+    Answer(sent_[0], StreamAckTo(sent_[0], 1, kReplyHeaderLengthVariant1,
+                                 slot().streams.streamBuffers[a].identifier, 5));
+    ASSERT_EQ(slot().streams.streamBuffers[a].remainingMs, 6);
+
+    wakeTimesMs_.clear();
+    const size_t before = sent_.size();
+    RunUntil(100);
+    const std::vector<uint64_t> sentTimes =
+        Times(std::vector<Sent>(sent_.begin() + static_cast<std::ptrdiff_t>(before), sent_.end()));
+    ASSERT_GE(sentTimes.size(), 4u);
+    for (size_t i = 1; i < sentTimes.size(); ++i) {
+        EXPECT_EQ(sentTimes[i] - sentTimes[i - 1], 20u) << "the empty stream packets";
+    }
+    EXPECT_EQ(wakeTimesMs_, sentTimes) << "every wake sends; the end of A's count-down takes none";
+
+    // B, written now, plays the moment it is all sent: A's time is over.
+    WriteScatteredFrame(10, 1000);
+    Step(frame);
+    const int b = slot().streams.sendingBuffer;
+    ASSERT_NE(b, a);
+    RunFor(1);
+    EXPECT_EQ(slot().streams.playingBuffer, b);
+    EXPECT_EQ(slot().streams.streamBuffers[b].doneSignalled.load(), 1);
+    EXPECT_EQ(slot().streams.streamBuffers[a].remainingMs, 0);
+}
+
 }  // namespace
 }  // namespace vorix::testing
