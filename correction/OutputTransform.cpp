@@ -352,7 +352,7 @@ void ApplyOutputCorrection(SampleRing& ring, uint32_t samplesBack, uint32_t coun
                            const ProjectorCorrection& correction) {
     count = std::min(count, kSampleRingCapacity);
     samplesBack %= kSampleRingCapacity;
-    const uint32_t read = ring.readPosition % kSampleRingCapacity;
+    const uint32_t read = ring.readPosition.load(std::memory_order_relaxed) % kSampleRingCapacity;
     uint32_t start = (read + kSampleRingCapacity - samplesBack) % kSampleRingCapacity;
     auto* samples = reinterpret_cast<PackedSample*>(ring.samples);
     const OutputLevels levels{Devices().globalMasterLevel.load()};
