@@ -32,6 +32,22 @@ inline double Bound(double v, double lo, double hi) {
     return v < hi ? v : hi;
 }
 
+// The per-sample loops are written once and compiled twice on x86-64: for the baseline and
+// for AVX2 (twice the lanes), picked at run time by what the processor has. Neither lets the
+// compiler fuse a multiply and an add (see the build options), so both give the same values
+// to the bit.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define VORIX_WIDE_LOOPS 1
+#define VORIX_KERNEL inline __attribute__((always_inline))
+#define VORIX_WIDE __attribute__((target("avx2")))
+bool WideLoops() {
+    static const bool wide = __builtin_cpu_supports("avx2");
+    return wide;
+}
+#else
+#define VORIX_KERNEL inline
+#endif
+
 // A block as at most two runs of the ring: from the start position to the ring's end, then
 // from the ring's beginning.
 struct Block {
@@ -132,7 +148,7 @@ void Scatter(const Block& block, const uint8_t (&curves)[kSampleChannels][kCurve
 }
 
 template <bool kSwap>
-void ScaleAndShift(uint32_t n, const BlockSettings& b) {
+VORIX_KERNEL void ScaleAndShift(uint32_t n, const BlockSettings& b) {
     uint16_t* const xs = scratch.x;
     uint16_t* const ys = scratch.y;
     for (uint32_t i = 0; i < n; ++i) {
@@ -145,12 +161,28 @@ void ScaleAndShift(uint32_t n, const BlockSettings& b) {
     }
 }
 
-void ApplyGeometry(uint32_t n, const BlockSettings& b) {
+VORIX_KERNEL void GeometryLoops(uint32_t n, const BlockSettings& b) {
     if (b.swap) {
         ScaleAndShift<true>(n, b);
     } else {
         ScaleAndShift<false>(n, b);
     }
+}
+
+#ifdef VORIX_WIDE_LOOPS
+VORIX_WIDE void GeometryLoopsWide(uint32_t n, const BlockSettings& b) {
+    GeometryLoops(n, b);
+}
+#endif
+
+void ApplyGeometry(uint32_t n, const BlockSettings& b) {
+#ifdef VORIX_WIDE_LOOPS
+    if (WideLoops()) {
+        GeometryLoopsWide(n, b);
+        return;
+    }
+#endif
+    GeometryLoops(n, b);
 }
 
 void StandardMapping(uint32_t n, const ProjectorCorrection& c) {
@@ -194,7 +226,7 @@ void StandardMapping(uint32_t n, const ProjectorCorrection& c) {
 // Hue in tenths of a degree (-1 for a grey), 1 - saturation and the brightest channel of the
 // samples base .. base + m - 1. The sector formulas are one: the red sector adds 0.0, which
 // leaves its quotient as it is.
-void HueAndSaturation(uint32_t base, uint32_t m) {
+VORIX_KERNEL void HueAndSaturation(uint32_t base, uint32_t m) {
     const uint8_t* const rs = scratch.channel[0] + base;
     const uint8_t* const gs = scratch.channel[1] + base;
     const uint8_t* const bs = scratch.channel[2] + base;
@@ -221,33 +253,54 @@ void HueAndSaturation(uint32_t base, uint32_t m) {
     }
 }
 
+// The HSV transformation of the samples base .. base + m - 1.
+VORIX_KERNEL void HsvChunk(const CorrectionTables& t, const double* damping, uint32_t base,
+                           uint32_t m) {
+    HueAndSaturation(base, m);
+    for (uint32_t i = 0; i < m; ++i) {
+        const int hue = scratch.hue[i];
+        const uint8_t* const levels = t.hue_rgb[hue < 0 ? 0 : hue];
+        for (int out = 0; out < kSampleChannels; ++out) {
+            scratch.fraction[out][i] = hue < 0 ? 0.0 : kByteFraction.value[levels[out]];
+        }
+    }
+    for (int out = 0; out < kSampleChannels; ++out) {
+        const double damp = damping[out];
+        const double* const fractions = scratch.fraction[out];
+        uint8_t* const values = scratch.channel[out] + base;
+        for (uint32_t i = 0; i < m; ++i) {
+            const double f = fractions[i];
+            const double value =
+                ((1.0 - f) * scratch.oneMinusSaturation[i] * damp + f) * scratch.brightest[i];
+            values[i] = static_cast<uint8_t>(Bound(value, 0.0, 255.0));
+        }
+    }
+}
+
+VORIX_KERNEL void HsvLoops(uint32_t n, const CorrectionTables& t, const double* damping) {
+    for (uint32_t base = 0; base < n; base += kChunk) {
+        HsvChunk(t, damping, base, std::min(kChunk, n - base));
+    }
+}
+
+#ifdef VORIX_WIDE_LOOPS
+VORIX_WIDE void HsvLoopsWide(uint32_t n, const CorrectionTables& t, const double* damping) {
+    HsvLoops(n, t, damping);
+}
+#endif
+
 void HsvTransformation(uint32_t n, const ProjectorCorrection& c, const CorrectionTables& t) {
     double damping[kSampleChannels];
     for (int out = 0; out < kSampleChannels; ++out) {
         damping[out] = c.channel[out].HSV_saturation_damping.load();
     }
-    for (uint32_t base = 0; base < n; base += kChunk) {
-        const uint32_t m = std::min(kChunk, n - base);
-        HueAndSaturation(base, m);
-        for (uint32_t i = 0; i < m; ++i) {
-            const int hue = scratch.hue[i];
-            const uint8_t* const levels = t.hue_rgb[hue < 0 ? 0 : hue];
-            for (int out = 0; out < kSampleChannels; ++out) {
-                scratch.fraction[out][i] = hue < 0 ? 0.0 : kByteFraction.value[levels[out]];
-            }
-        }
-        for (int out = 0; out < kSampleChannels; ++out) {
-            const double damp = damping[out];
-            const double* const fractions = scratch.fraction[out];
-            uint8_t* const values = scratch.channel[out] + base;
-            for (uint32_t i = 0; i < m; ++i) {
-                const double f = fractions[i];
-                const double value =
-                    ((1.0 - f) * scratch.oneMinusSaturation[i] * damp + f) * scratch.brightest[i];
-                values[i] = static_cast<uint8_t>(Bound(value, 0.0, 255.0));
-            }
-        }
+#ifdef VORIX_WIDE_LOOPS
+    if (WideLoops()) {
+        HsvLoopsWide(n, t, damping);
+        return;
     }
+#endif
+    HsvLoops(n, t, damping);
 }
 
 // The blank shift of one channel as the block loop needs it.
