@@ -7,6 +7,7 @@
 
 #include "correction/CorrectionTables.h"
 #include "correction/OutputTransform.h"
+#include "support/SampleFeed.h"
 
 namespace {
 
@@ -66,14 +67,28 @@ std::vector<PackedSample> Drawing() {
     return samples;
 }
 
-void Run(benchmark::State& state, unsigned stages, bool standardMapping, bool drawing = false) {
+// What the load programs feed: every colour changes on every sample.
+std::vector<PackedSample> Numbered() {
+    std::vector<PackedSample> samples;
+    for (uint32_t i = 0; i < kBlock; ++i) {
+        samples.push_back(testing::NumberedSample(i));
+    }
+    return samples;
+}
+
+enum class Content { kEdges, kDrawing, kNumbered };
+
+void Run(benchmark::State& state, unsigned stages, bool standardMapping,
+         Content content = Content::kEdges) {
     auto c = EveryStageOn();
     if (standardMapping) {
         c->color_correction_mode = 1;
         c->channel[0].mixing_mode = 1;
         c->channel[0].mapping_source[1] = 0.5;
     }
-    const std::vector<PackedSample> pattern = drawing ? Drawing() : Pattern();
+    const std::vector<PackedSample> pattern = content == Content::kDrawing    ? Drawing()
+                                              : content == Content::kNumbered ? Numbered()
+                                                                              : Pattern();
     std::vector<PackedSample> block = pattern;
     for (auto _ : state) {
         block = pattern;
@@ -88,7 +103,10 @@ void BM_AllStages(benchmark::State& state) {
     Run(state, correction::kAllStages, false);
 }
 void BM_AllStagesDrawing(benchmark::State& state) {
-    Run(state, correction::kAllStages, false, true);
+    Run(state, correction::kAllStages, false, Content::kDrawing);
+}
+void BM_AllStagesNumbered(benchmark::State& state) {
+    Run(state, correction::kAllStages, false, Content::kNumbered);
 }
 void BM_GeometryOnly(benchmark::State& state) {
     Run(state, correction::kStageGeometry, false);
@@ -106,11 +124,12 @@ void BM_LevelAndCurveOnly(benchmark::State& state) {
     Run(state, correction::kStageLevelCurve, false);
 }
 void BM_CopyOnly(benchmark::State& state) {
-    Run(state, 0, false);  // gathering and scattering the colours, holding the tables
+    Run(state, 0, false);  // no stage on: the block is left as it is after reading the record
 }
 
 BENCHMARK(BM_AllStages);
 BENCHMARK(BM_AllStagesDrawing);
+BENCHMARK(BM_AllStagesNumbered);
 BENCHMARK(BM_GeometryOnly);
 BENCHMARK(BM_HsvMappingOnly);
 BENCHMARK(BM_StandardMappingOnly);

@@ -58,6 +58,12 @@ void RebuildCorrectionTables(ProjectorCorrection& correction) {
                 static_cast<uint8_t>(InterpolateNodes(hue.x, hue.y, hue.count, h) & 0xFF);
         }
     }
+    for (int h = 0; h < kHueTableSize; ++h) {
+        for (int c = 0; c < 3; ++c) {
+            tables.hue_rgb[h][c] = tables.channel[c].hue_table[h];
+        }
+        tables.hue_rgb[h][3] = 0;
+    }
     correction.tables.Publish();
 }
 

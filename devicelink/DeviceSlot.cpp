@@ -17,8 +17,8 @@ void ResetSampleRing(SampleRing& ring) {
     std::memset(ring.samples, 0, sizeof ring.samples);
     ring.writeCounter.store(0, std::memory_order_relaxed);
     ring.readCounter.store(0, std::memory_order_relaxed);
-    ring.writePosition = 0;
-    ring.readPosition = 0;
+    ring.writePosition.store(0, std::memory_order_relaxed);
+    ring.readPosition.store(0, std::memory_order_relaxed);
     ring.start = 0;
     ring.end = kSampleRingCapacity;
     ring.writeIncrementPerBlock = 0;

@@ -96,7 +96,10 @@ CorrectionTables& CorrectionTableBanks::BeginBuild() {
 }
 
 void CorrectionTableBanks::Publish() {
-    current_.store(1 - current_.load(std::memory_order_relaxed), std::memory_order_seq_cst);
+    static std::atomic<uint64_t> published{0};
+    const int spare = 1 - current_.load(std::memory_order_relaxed);
+    stamps_[spare] = published.fetch_add(1, std::memory_order_relaxed) + 1;
+    current_.store(spare, std::memory_order_seq_cst);
 }
 
 void ProjectorCorrection::Reset() {

@@ -50,6 +50,9 @@ struct ChannelTables {
 // The tables of all six channels.
 struct CorrectionTables {
     ChannelTables channel[kCorrectionChannels];
+    // The hue profiles of red, green and blue side by side (the fourth byte is 0): the sample
+    // transform reads one entry per sample rather than three far apart.
+    uint8_t hue_rgb[kHueTableSize][4];
 };
 
 struct ChannelCorrection {
@@ -82,6 +85,9 @@ class CorrectionTableBanks {
     int Acquire() const;
     void Release(int bank) const;
     const CorrectionTables& Bank(int bank) const { return banks_[bank]; }
+    // Unique in the process for every publish, so that a reader may keep what it derived from
+    // a bank for as long as the stamp stays; 0 for a bank never published.
+    uint64_t Stamp(int bank) const { return stamps_[bank]; }
 
     // The bank to build into: waits (briefly, a block's time) until no reader holds it.
     CorrectionTables& BeginBuild();
@@ -90,6 +96,7 @@ class CorrectionTableBanks {
 
   private:
     CorrectionTables banks_[2];
+    uint64_t stamps_[2] = {0, 0};  // written with the bank's tables, under the same hand-over
     std::atomic<int> current_{0};
     mutable std::atomic<uint32_t> readers_[2] = {0, 0};
 };
@@ -103,6 +110,7 @@ class HeldTables {
     HeldTables(const HeldTables&) = delete;
     HeldTables& operator=(const HeldTables&) = delete;
     const CorrectionTables& tables() const { return banks_.Bank(bank_); }
+    uint64_t stamp() const { return banks_.Stamp(bank_); }
 
   private:
     const CorrectionTableBanks& banks_;

@@ -99,15 +99,25 @@ void RestoreSampleOutput(DeviceHandle handle, uint8_t pacingSelector) {
     record.sampleMode = control::kSampleOutput;
     SendControl(handle - 1, record);
     {
+        // The feeding side may run on: positions first, then the counters that publish them.
         std::lock_guard<std::mutex> guard(slot.frames.frameMutex);
+        SampleRing& ring = slot.samples.outputRing;
         const uint32_t written = slot.samples.recordingRing.writeCounter.load();
-        slot.samples.outputRing.writeCounter.store(written);
-        slot.samples.outputRing.readCounter.store(written);
-        slot.samples.outputRing.writePosition = slot.samples.outputRing.start;
-        slot.samples.outputRing.readPosition = slot.samples.outputRing.start;
+        ring.writePosition.store(ring.start, std::memory_order_relaxed);
+        ring.readPosition.store(ring.start, std::memory_order_relaxed);
+        ring.writeCounter.store(written, std::memory_order_release);
+        ring.readCounter.store(written, std::memory_order_release);
     }
     slot.frames.streamMode.store(kStreamSampleRing);
     slot.samples.samplePacingSelector.store(pacingSelector);
+}
+
+// A worker that the park gave up waiting for clears the stop request as it ends (the acquire
+// pairs with that store). Until then the slot stays parked: the reopen and the ring restore
+// rewrite what that worker may still read.
+bool OldWorkerRuns(DeviceHandle handle) {
+    return Devices().slots[handle - 1].connection.workerStopRequest.load(
+               std::memory_order_acquire) != 0;
 }
 
 // A parked handle that somebody closed for good is no longer waited for.
@@ -136,7 +146,7 @@ void ReopenReturnedDevices(WatchdogState& state, uint32_t now) {
             const ParkedDevice device = state.parked[p];
             if (found[f].identity[0] != device.identity[0] ||
                 found[f].identity[1] != device.identity[1] ||
-                found[f].identity[2] != device.identity[2]) {
+                found[f].identity[2] != device.identity[2] || OldWorkerRuns(device.handle)) {
                 continue;
             }
             DeviceInfo record{};

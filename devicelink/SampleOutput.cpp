@@ -62,13 +62,15 @@ size_t TakeSampleBlock(int slotIndex, uint8_t* out, uint32_t blockCounter, uint3
     if (!guard.owns_lock()) {
         guard.lock();
     }
-    const uint32_t position = ring.readPosition % kSampleRingCapacity;
+    const uint32_t position =
+        ring.readPosition.load(std::memory_order_relaxed) % kSampleRingCapacity;
     const uint32_t firstCount = std::min(kBlockSamples, kSampleRingCapacity - position);
     const wire::SampleBlockHeader header{blockCounter, nowMs, read, 0};
     const size_t length = wire::BuildSampleBlock(
         out, header, std::span<const PackedSample>(SampleAt(ring, position), firstCount),
         std::span<const PackedSample>(SampleAt(ring, 0), kBlockSamples - firstCount));
-    ring.readPosition = (position + kBlockSamples) % kSampleRingCapacity;
+    ring.readPosition.store((position + kBlockSamples) % kSampleRingCapacity,
+                            std::memory_order_relaxed);
     ring.readCounter.fetch_add(kBlockSamples, std::memory_order_release);
     ring.writeCounter.fetch_add(ring.writeIncrementPerBlock, std::memory_order_release);
     return length;

@@ -94,7 +94,14 @@ bool StopTransportWorker(int slotIndex, uint32_t timeoutMs) {
     if (SlotsPerTransportThread() > 1) {
         return DetachFromTransportLoop(slotIndex, timeoutMs);
     }
-    return slot.connection.worker.JoinWithin(timeoutMs);
+    // A worker that ended (or never ran) leaves no stop request behind: a set one tells the
+    // reconnect watchdog that an abandoned worker may still touch the slot.
+    const bool running = slot.connection.worker.Running();
+    const bool ended = slot.connection.worker.JoinWithin(timeoutMs);
+    if (ended || !running) {
+        slot.connection.workerStopRequest.store(0, std::memory_order_release);
+    }
+    return ended;
 }
 
 }  // namespace vorix

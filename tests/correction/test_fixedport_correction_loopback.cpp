@@ -103,7 +103,7 @@ class CorrectedStreams : public ::testing::Test {
             slot.correction.Reset();
             SampleRing& ring = slot.samples.outputRing;
             std::lock_guard<std::mutex> guard(slot.frames.frameMutex);
-            ring.readPosition = ring.writePosition;
+            ring.readPosition.store(ring.writePosition.load());
             ring.readCounter.store(ring.writeCounter.load());
             stream.base = ring.readCounter.load();
             stream.feed = std::make_unique<SampleFeed>(ring);

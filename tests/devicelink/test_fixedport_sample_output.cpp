@@ -11,6 +11,7 @@
 
 #include "devicelink/DeviceOpen.h"
 #include "devicelink/OutputCorrectionHook.h"
+#include "devicelink/ReconnectWatchdog.h"
 #include "devicelink/SampleOutput.h"
 #include "devicelink/Transport.h"
 #include "platform/Clock.h"
@@ -31,7 +32,7 @@ class SampleOutput : public OpenedDeviceTest {
         SetOutputCorrection(nullptr);
         SampleRing& ring = slot().samples.outputRing;
         std::lock_guard<std::mutex> guard(slot().frames.frameMutex);
-        ring.readPosition = ring.writePosition;
+        ring.readPosition.store(ring.writePosition.load());
         ring.readCounter.store(ring.writeCounter.load());
         base_ = ring.readCounter.load();
         feed_ = std::make_unique<SampleFeed>(ring);
@@ -136,6 +137,137 @@ TEST_F(SampleOutput, NoBlockGoesOutUntilTwoHundredSamplesWait) {
     StopAll();
     ExpectInOrderUpTo(stoppedDevice().samples().LastSamples(), kBlock);
 }
+
+// A device parked mid-stream while the program keeps feeding its output ring, in two ways:
+// it falls silent, or its worker hangs on the frame mutex past the park's wait. Once it answers
+// again and its old worker has ended, the watchdog reopens it and restores the ring; the new
+// worker streams on from there, in order and without a gap. The restore rewrites what the old
+// worker reads, so the slot stays parked while that worker lives (the thread checker watches).
+struct ParkCase {
+    const char* name;
+    uint8_t lastAddressByte;
+    bool workerHangs;
+};
+
+void PrintTo(const ParkCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ParkedMidStream : public SampleOutput, public ::testing::WithParamInterface<ParkCase> {
+  protected:
+    void TearDown() override {
+        Release();
+        StopFeeding();
+        SampleOutput::TearDown();
+    }
+    void StartFeeding() {
+        feeder_ = std::thread([this] {
+            while (feeding_.load()) {
+                feed_->TopUp(20000);
+                SleepMs(2);
+            }
+        });
+    }
+    void StopFeeding() {
+        feeding_.store(false);
+        if (feeder_.joinable()) {
+            feeder_.join();
+        }
+    }
+    // The worker blocks on the frame mutex at its next block, held by a thread of its own.
+    void HangWorker() {
+        holder_ = std::thread([this] {
+            std::lock_guard<std::mutex> guard(slot().frames.frameMutex);
+            held_.store(true);
+            while (!release_.load()) {
+                SleepMs(5);
+            }
+        });
+        while (!held_.load()) {
+            SleepMs(1);
+        }
+    }
+    void Release() {
+        release_.store(true);
+        if (holder_.joinable()) {
+            holder_.join();
+        }
+    }
+    bool Reopened(uint32_t reopensBefore) {
+        return WatchdogReopenCount() == reopensBefore + 1 &&
+               slot().frames.streamMode.load() == kStreamSampleRing;
+    }
+    // The newest blocks: consecutive, each with the fed samples after those of the one before.
+    static void ExpectConsecutive(const std::vector<devsim::ReceivedBlock>& blocks) {
+        ASSERT_GE(blocks.size(), 2u);
+        const PackedSample& head = blocks.front().samples[0];
+        const uint32_t first = head.bytes[0] | head.bytes[1] << 8 | head.bytes[2] << 16;
+        for (size_t b = 0; b < blocks.size(); ++b) {
+            ASSERT_EQ(blocks[b].samplesBefore, blocks.front().samplesBefore + b * kBlock)
+                << "block " << b;
+            for (uint32_t i = 0; i < kBlock; ++i) {
+                const PackedSample expected =
+                    FedSample(first + static_cast<uint32_t>(b) * kBlock + i);
+                ASSERT_EQ(std::vector<uint8_t>(blocks[b].samples[i].bytes,
+                                               blocks[b].samples[i].bytes + 6),
+                          std::vector<uint8_t>(expected.bytes, expected.bytes + 6))
+                    << "block " << b << " sample " << i;
+            }
+        }
+    }
+
+    std::thread feeder_;
+    std::atomic<bool> feeding_{true};
+    std::thread holder_;
+    std::atomic<bool> held_{false};
+    std::atomic<bool> release_{false};
+};
+
+TEST_P(ParkedMidStream, ItStreamsOnFromTheRestoredRingOnceItAnswersAndItsOldWorkerEnded) {
+    const ParkCase c = GetParam();
+    OpenForSamples(c.lastAddressByte);
+    feed_->TopUp(20000);
+    StartStreaming(kPacingLive);
+    StartFeeding();
+    ASSERT_GE(WaitFor([&] { return counters().sampleBlocks >= 50; }, 2000), 0);
+
+    const uint32_t parks = WatchdogParkCount();
+    const uint32_t reopens = WatchdogReopenCount();
+    if (c.workerHangs) {
+        HangWorker();  // no more requests, so no replies either
+    } else {
+        host().faults(0).SetSilent(true);
+    }
+    // Two seconds of silence, then (with a hung worker) the park's three-second wait.
+    ASSERT_GE(WaitFor([&] { return WatchdogParkCount() == parks + 1; }, 8000), 0);
+    EXPECT_EQ(SlotOfDevice(handle()), kNoDevice);
+    host().faults(0).SetSilent(false);
+    if (c.workerHangs) {
+        // The device answers discovery again, but its old worker still waits for the mutex:
+        // the handle stays parked.
+        EXPECT_LT(WaitFor([&] { return DeviceOfSlot(handle() - 1) != -handle(); }, 2500), 0);
+        Release();
+    }
+    ASSERT_GE(WaitFor([&] { return Reopened(reopens); }, 10000), 0)
+        << "the device was not reopened into sample output";
+    const uint64_t blocksBack = counters().sampleBlocks;
+    EXPECT_GE(WaitFor([&] { return counters().sampleBlocks >= blocksBack + 50; }, 3000), 0);
+    slot().frames.streamMode.store(kStreamPlainFrames);
+    StopFeeding();
+    const uint32_t readAtEnd = slot().samples.outputRing.readCounter.load();
+    StopAll();
+
+    const std::vector<devsim::ReceivedBlock> blocks = stoppedDevice().samples().LastBlocks();
+    ExpectConsecutive(blocks);
+    EXPECT_EQ(blocks.back().samplesBefore + kBlock, readAtEnd);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ParkedMidStream,
+                         ::testing::Values(ParkCase{"Silent", 93, false},
+                                           ParkCase{"WorkerHangs", 94, true}),
+                         [](const ::testing::TestParamInfo<ParkCase>& test) {
+                             return std::string(test.param.name);
+                         });
 
 }  // namespace
 }  // namespace vorix::testing

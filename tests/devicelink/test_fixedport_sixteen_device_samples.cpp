@@ -63,7 +63,7 @@ class SixteenDeviceSamples : public ::testing::Test {
             // Whatever an earlier user of the slot left unread is dropped.
             SampleRing& ring = Devices().slots[handle - 1].samples.outputRing;
             std::lock_guard<std::mutex> guard(Devices().slots[handle - 1].frames.frameMutex);
-            ring.readPosition = ring.writePosition;
+            ring.readPosition.store(ring.writePosition.load());
             ring.readCounter.store(ring.writeCounter.load());
             bases_.push_back(ring.readCounter.load());
             feeds_.push_back(std::make_unique<SampleFeed>(ring));

@@ -33,27 +33,30 @@ class SampleFeed {
     // were written in this call; returns how many were written.
     uint32_t TopUp(uint32_t fill, uint32_t count = UINT32_MAX) {
         fill = std::min(fill, kSampleRingCapacity);
+        // Read counter first: when it shows that somebody emptied the ring, the write counter
+        // and the positions stored before it are seen too.
         const uint32_t read = ring_.readCounter.load(std::memory_order_acquire);
-        const uint32_t written = ring_.writeCounter.load(std::memory_order_relaxed);
+        const uint32_t written = ring_.writeCounter.load(std::memory_order_acquire);
         const uint32_t waiting = written - read;
         if (waiting >= fill) {
             return 0;
         }
         const uint32_t todo = std::min(fill - waiting, count);
         const std::vector<PackedSample>& pattern = Pattern();
+        uint32_t position = ring_.writePosition.load(std::memory_order_relaxed);
         for (uint32_t left = todo; left > 0;) {
             const uint32_t from = next_ % kSampleRingCapacity;
-            const uint32_t run =
-                std::min({left, ring_.end - ring_.writePosition, kSampleRingCapacity - from});
-            std::memcpy(ring_.samples + ring_.writePosition * kPackedSampleSize, &pattern[from],
+            const uint32_t run = std::min({left, ring_.end - position, kSampleRingCapacity - from});
+            std::memcpy(ring_.samples + position * kPackedSampleSize, &pattern[from],
                         run * kPackedSampleSize);
-            ring_.writePosition += run;
-            if (ring_.writePosition == ring_.end) {
-                ring_.writePosition = ring_.start;
+            position += run;
+            if (position == ring_.end) {
+                position = ring_.start;
             }
             next_ += run;
             left -= run;
         }
+        ring_.writePosition.store(position, std::memory_order_relaxed);
         ring_.writeCounter.fetch_add(todo, std::memory_order_release);
         return todo;
     }
