@@ -38,7 +38,8 @@ struct SampleCapture {
     // is held, late ones whose place was already read.
     std::atomic<uint32_t> refused;
     std::atomic<uint32_t> tooLate;
-    // Set while a recording reads the ring: packets of another element size are refused.
+    // Set while a recording reads the ring: 1 = packets of another element size are refused,
+    // 2 = the next packet's size is taken and then held (a recording that began before any).
     std::atomic<uint8_t> holdElementSize;
     // Runs of the stream (a new one at every start); runs counts them, the newest sits at
     // runs - 1 modulo kCaptureRunSlots.

@@ -36,7 +36,9 @@ bool RecordingTrack::Open(const std::string& path, uint32_t elementSize) {
 
 void RecordingTrack::SkipToNewest(SampleRing& ring) {
     SampleCapture& capture = ring.capture;
-    capture.holdElementSize.store(1, std::memory_order_release);
+    // Before the first packet of a capture the size is not known yet: the first one tells.
+    const bool known = capture.synchronised.load(std::memory_order_acquire) != 0;
+    capture.holdElementSize.store(known ? kHoldSize : kTakeNextSize, std::memory_order_release);
     const uint32_t written = ring.writeCounter.load(std::memory_order_acquire);
     ring.readCounter.store(written, std::memory_order_release);
     ring.readPosition = written % kRingSamples;
@@ -45,6 +47,11 @@ void RecordingTrack::SkipToNewest(SampleRing& ring) {
     capture.samplesReceived.store(0, std::memory_order_relaxed);
     capture.packetsReceived.store(0, std::memory_order_relaxed);
     capture.dropped.store(0, std::memory_order_relaxed);
+}
+
+void RecordingTrack::Resume(SampleRing& ring) {
+    SkipToNewest(ring);
+    resumed_ = report_.started;
 }
 
 void RecordingTrack::Note(const LossEntry& entry) {
@@ -94,6 +101,19 @@ void RecordingTrack::Duty(SampleRing& ring, std::mutex& readerLock) {
         return;
     }
     const uint32_t count = waiting - kHeldBack;
+    if (!report_.started && ring.elementSize != elementSize_ &&
+        ring.capture.holdElementSize.load(std::memory_order_acquire) == kHoldSize) {
+        // The first packet came after the file was opened and had the other size.
+        elementSize_ = ring.elementSize;
+        const auto header = RecordedHeader(elementSize_);
+        if (std::fseek(file_, 0, SEEK_SET) != 0 ||
+            std::fwrite(header.data(), 1, header.size(), file_) != header.size() ||
+            std::fseek(file_, 0, SEEK_END) != 0) {
+            failed_ = true;
+            Close();
+            return;
+        }
+    }
     const size_t size = elementSize_;
     {
         // Late fills take this lock: what is copied here is what the report describes.
@@ -118,6 +138,10 @@ void RecordingTrack::Append(const SampleRing& ring, uint32_t firstCounter, uint3
         report_.started = true;
         report_.firstStreamIndex = StreamIndexOf(ring, firstCounter);
         runsSeen_ = ring.capture.runs.load(std::memory_order_acquire);
+    }
+    if (resumed_) {
+        resumed_ = false;
+        Note({LossKind::Cut, report_.samplesWritten, StreamIndexOf(ring, firstCounter), 0});
     }
     // Runs that began inside this stretch are cuts in the file.
     const uint32_t runs = ring.capture.runs.load(std::memory_order_acquire);

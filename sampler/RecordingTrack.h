@@ -23,7 +23,7 @@ inline constexpr uint32_t kTriggerPreRoll = 2000;
 
 enum class LossKind : uint8_t {
     Blank,   // samples no packet delivered: blank centre in the file
-    Cut,     // the stream started again at another index; count = 0
+    Cut,     // the stream started again at another index, or a pause ended; count = 0
     Capped,  // samples given up because the ring ran full (not in the file)
 };
 
@@ -60,6 +60,8 @@ class RecordingTrack {
     // Nothing older than now is recorded: the reader jumps to the writer. Holds the ring's
     // element size while the file is open.
     static void SkipToNewest(SampleRing& ring);
+    // After a pause: skips what came meanwhile and notes the cut in the report.
+    void Resume(SampleRing& ring);
     // One duty step on the ring (the worker thread). readerLock is the lock late fills take.
     void Duty(SampleRing& ring, std::mutex& readerLock);
     void Close();
@@ -78,6 +80,7 @@ class RecordingTrack {
     uint32_t elementSize_ = 6;
     bool failed_ = false;
     uint32_t runsSeen_ = 0;
+    bool resumed_ = false;
     LossReport report_;
     std::vector<uint8_t> scratch_;
     std::vector<uint8_t> filled_;

@@ -128,13 +128,17 @@ StoreOutcome StoreSamplePacket(const uint8_t* datagram, size_t length, SampleRin
     }
     // Output rings feed devices, which take six-byte samples.
     const uint32_t stored = role == RingRole::Output ? kPackedSampleSize : sampleSize;
+    const uint8_t hold = capture.holdElementSize.load(std::memory_order_acquire);
     if (ring.elementSize != stored) {
-        if (capture.holdElementSize.load(std::memory_order_acquire) != 0) {
+        if (hold == kHoldSize) {
             capture.refused.fetch_add(1, std::memory_order_relaxed);
             return StoreOutcome::Refused;
         }
         ring.elementSize = stored;
         capture.synchronised.store(0, std::memory_order_relaxed);
+    }
+    if (hold == kTakeNextSize) {
+        capture.holdElementSize.store(kHoldSize, std::memory_order_release);
     }
 
     const uint32_t c = header.firstIndex;
@@ -203,6 +207,11 @@ StoreOutcome StoreSamplePacket(const uint8_t* datagram, size_t length, SampleRin
 
 bool NewestSampleLit(const SampleRing& ring) {
     const uint32_t written = ring.writeCounter.load(std::memory_order_acquire);
+    // Only samples of the present run count, never what an earlier capture left.
+    if (ring.capture.synchronised.load(std::memory_order_acquire) == 0 ||
+        written == NewestRunStart(ring)) {
+        return false;
+    }
     const uint32_t position = written == 0 ? 0 : (written - 1) % kRingSamples;
     const uint8_t* sample = ring.samples + size_t{position} * ring.elementSize;
     for (size_t i = 3; i < ring.elementSize; ++i) {

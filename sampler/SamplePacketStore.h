@@ -21,6 +21,10 @@ inline constexpr uint16_t kResyncAttempts = 10;
 
 enum class RingRole : uint8_t { Recording, Output };
 
+// SampleCapture::holdElementSize values.
+inline constexpr uint8_t kHoldSize = 1;
+inline constexpr uint8_t kTakeNextSize = 2;
+
 // What became of a packet.
 enum class StoreOutcome : uint8_t {
     InOrder,    // appended at the write counter
@@ -39,8 +43,8 @@ void ResetCapture(SampleRing& ring);
 StoreOutcome StoreSamplePacket(const uint8_t* datagram, size_t length, SampleRing& ring,
                                RingRole role, std::mutex& readerLock);
 
-// Whether the newest sample of a recording ring (the one before the write counter; the ring
-// start while nothing is stored) has a colour above 20.
+// Whether the newest sample of a recording ring (the one before the write counter) has a
+// colour above 20; false while the present run has stored nothing.
 bool NewestSampleLit(const SampleRing& ring);
 
 // The stream index of the sample counted `counter` (from the runs the ring keeps).
