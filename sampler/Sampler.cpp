@@ -99,6 +99,10 @@ CaptureStart Sampler::StartCapture(DeviceHandle recorder) {
     slot.connection.recordingFlag.store(1);
     hasFile_[index].store(0);
     capturing_[index].store(1, std::memory_order_release);
+    // Until a recording starts, the display counts the time from the capture start.
+    if (SharedSamplerState().load() == SamplerState::Idle) {
+        recordingStartMs_.store(MilliTime());
+    }
     return CaptureStart::Started;
 }
 
