@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 
 #include "devicelink/ControlCommand.h"
 #include "devicelink/ControlRecord.h"
@@ -191,7 +193,7 @@ DeviceHandle Sampler::StreamMapOf(DeviceHandle output) const {
     return index < 0 || streamMap_[index] < 0 ? 0 : streamMap_[index] + 1;
 }
 
-RecStep Sampler::Rec(const std::string& showFile, bool autoTrig, const std::string& audioFile,
+RecStep Sampler::Rec(const std::string& showFileName, bool autoTrig, const std::string& audioFile,
                      int audioOffsetMs) {
     std::atomic<SamplerState>& state = SharedSamplerState();
     switch (state.load()) {
@@ -215,9 +217,12 @@ RecStep Sampler::Rec(const std::string& showFile, bool autoTrig, const std::stri
         default:
             return RecStep::Ignored;
     }
-    if (showFile.empty()) {
+    if (showFileName.empty()) {
         return RecStep::NoFile;
     }
+    // The show names its sample files in full, wherever it is played from.
+    std::error_code ignored;
+    const std::string showFile = std::filesystem::absolute(showFileName, ignored).string();
     std::vector<DeviceHandle> ticked;
     for (DeviceHandle recorder : recorders_) {
         if (Capturing(recorder)) {

@@ -32,6 +32,7 @@ constexpr CommandEntry kCommands[] = {
     {"test-pattern", vorix::ctl::RunTestPattern},
     {"monitor", vorix::ctl::RunMonitor},
     {"flash", vorix::ctl::RunFlash},
+    {"record", vorix::ctl::RunRecord},
 };
 
 bool AsksForHelp(const CommandArgs& arguments) {
