@@ -151,6 +151,11 @@ void RecorderPage::Start() {
     }
     monitor_->setEnabled(false);
     sampler_->SetDevices(recorders, outputs);
+    // Without a recorder device nothing is received: the port stays free.
+    if (recorders.empty()) {
+        sampler_->SetReceiverListening(false);
+        return;
+    }
     const uint32_t address = SamplerInterfaceAddress(IniFile(host_.settingsPath()));
     const bool listening = receiver_->Start(address, kSampleReceivePort, receiverError_);
     sampler_->SetReceiverListening(listening);
