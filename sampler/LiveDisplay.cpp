@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "devicelink/PackedSample.h"
+#include "sampler/SamplePacketStore.h"
 
 namespace vorix::sampler {
 namespace {
@@ -80,13 +81,14 @@ std::string MemoText(const SampleRing& ring, uint32_t elapsedMs) {
         static_cast<int>(capture.dropped.load(std::memory_order_relaxed)),
         static_cast<int>(capture.restored.load(std::memory_order_relaxed)));
     // The sample at the ring start.
-    const uint8_t* s = ring.samples + size_t{ring.start} * ring.elementSize;
+    const uint32_t size = ElementSizeOf(ring);
+    const uint8_t* s = ring.samples + size_t{ring.start} * size;
     PackedSample packed;
     std::copy_n(s, sizeof packed.bytes, packed.bytes);
     length += std::snprintf(text + length, sizeof text - static_cast<size_t>(length),
                             "X:%i Y:%i R%03d G%03d B%03d", SampleX(packed), SampleY(packed), s[3],
                             s[4], s[5]);
-    if (ring.elementSize == kMaxSampleSize) {
+    if (size == kMaxSampleSize) {
         length += std::snprintf(text + length, sizeof text - static_cast<size_t>(length),
                                 " C%03d M%03d Y%03d", s[6], s[7], s[8]);
     }
@@ -103,6 +105,7 @@ void DrawPreview(const SampleRing& ring, PreviewMode mode, PreviewImage& image) 
     const uint32_t drawn = mode.span / step;
     const uint32_t end = ring.writeCounter.load(std::memory_order_acquire) % kSampleRingCapacity;
     const uint32_t first = (end + kSampleRingCapacity - mode.span) % kSampleRingCapacity;
+    const uint32_t size = ElementSizeOf(ring);
     const double scaleX = image.width / kFullScale;
     const double scaleY = image.height / kFullScale;
     bool previousLit = false;
@@ -110,7 +113,7 @@ void DrawPreview(const SampleRing& ring, PreviewMode mode, PreviewImage& image) 
     int py = 0;
     for (uint32_t i = 0; i < drawn; ++i) {
         const uint32_t position = (first + i * step) % kSampleRingCapacity;
-        const uint8_t* s = ring.samples + size_t{position} * ring.elementSize;
+        const uint8_t* s = ring.samples + size_t{position} * size;
         PackedSample packed;
         std::copy_n(s, sizeof packed.bytes, packed.bytes);
         const double weight = drawn > 1 ? static_cast<double>(i) / (drawn - 1) : 1.0;

@@ -101,10 +101,10 @@ void RecordingTrack::Duty(SampleRing& ring, std::mutex& readerLock) {
         return;
     }
     const uint32_t count = waiting - kHeldBack;
-    if (!report_.started && ring.elementSize != elementSize_ &&
+    if (!report_.started && ElementSizeOf(ring) != elementSize_ &&
         ring.capture.holdElementSize.load(std::memory_order_acquire) == kHoldSize) {
         // The first packet came after the file was opened and had the other size.
-        elementSize_ = ring.elementSize;
+        elementSize_ = ElementSizeOf(ring);
         const auto header = RecordedHeader(elementSize_);
         if (std::fseek(file_, 0, SEEK_SET) != 0 ||
             std::fwrite(header.data(), 1, header.size(), file_) != header.size() ||

@@ -134,7 +134,7 @@ StoreOutcome StoreSamplePacket(const uint8_t* datagram, size_t length, SampleRin
             capture.refused.fetch_add(1, std::memory_order_relaxed);
             return StoreOutcome::Refused;
         }
-        ring.elementSize = stored;
+        std::atomic_ref<uint32_t>(ring.elementSize).store(stored, std::memory_order_release);
         capture.synchronised.store(0, std::memory_order_relaxed);
     }
     if (hold == kTakeNextSize) {
@@ -168,6 +168,8 @@ StoreOutcome StoreSamplePacket(const uint8_t* datagram, size_t length, SampleRin
         StartRun(ring, role, c, readerLock);
     }
     const uint8_t* payload = datagram + wire::kCaptureHeaderLength;
+    // What the reader took before it moved on is done with before its place is written again.
+    (void)ring.readCounter.load(std::memory_order_acquire);
     const uint32_t expected = capture.expectedIndex.load(std::memory_order_relaxed);
     // Stream indices compare modulo 2^32: the wrap after about 12 hours is no jump.
     const int32_t ahead = static_cast<int32_t>(c - expected);

@@ -7,6 +7,7 @@
 // counter, and the write counter is published after the bytes. A late packet that fills a hole
 // may meet the reader, so it takes the ring's reader lock (the slot's frame mutex) and fills
 // only what the reader has not passed yet.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -51,6 +52,12 @@ bool NewestSampleLit(const SampleRing& ring);
 uint32_t StreamIndexOf(const SampleRing& ring, uint32_t counter);
 // The running count at which the newest run began.
 uint32_t NewestRunStart(const SampleRing& ring);
+
+// The ring's element size as another thread than the receiver reads it.
+inline uint32_t ElementSizeOf(const SampleRing& ring) {
+    return std::atomic_ref<uint32_t>(const_cast<uint32_t&>(ring.elementSize))
+        .load(std::memory_order_acquire);
+}
 
 inline bool PositionFilled(const SampleRing& ring, uint32_t position) {
     return (ring.capture.filled[position / 64].load(std::memory_order_acquire) >> (position % 64)) &

@@ -237,7 +237,7 @@ RecStep Sampler::Rec(const std::string& showFileName, bool autoTrig, const std::
     for (int k = 0; k < count && opened; ++k) {
         const int index = SlotIndexOf(ticked[k]);
         SampleRing& ring = SlotAt(index).samples.recordingRing;
-        opened = tracks_[index].Open(SampleFileName(showFile, k + 1, count), ring.elementSize);
+        opened = tracks_[index].Open(SampleFileName(showFile, k + 1, count), ElementSizeOf(ring));
         if (opened) {
             RecordingTrack::SkipToNewest(ring);
             hasFile_[index].store(1);
