@@ -322,9 +322,10 @@ void Sampler::WriteShow(bool isNew, const std::string& audioFile, int audioOffse
         mapped[source] = true;
         const DeviceSlot& slot = SlotAt(index);
         ShowProjector projector{streamOf[source], TextOf(slot), source != index};
-        projector.swapXy = slot.correction.geo_swap_xy;
-        projector.sizeX = slot.correction.geo_size_x;
-        projector.sizeY = slot.correction.geo_size_y;
+        // The show geometry the device plays sampler shows with.
+        projector.swapXy = slot.correction.show_swap_xy;
+        projector.sizeX = slot.correction.show_size_x;
+        projector.sizeY = slot.correction.show_size_y;
         show.projectors.push_back(projector);
     }
     for (DeviceHandle recorder : recorders_) {
