@@ -83,7 +83,10 @@ void ParkSilentDevices(WatchdogState& state, uint32_t now) {
 
 void RestoreRecording(DeviceHandle handle) {
     DeviceSlot& slot = Devices().slots[handle - 1];
-    slot.samples.recordingRing.writeCounter.store(0);
+    // The capture starts a new run at its next packet; the counters run on, so a recording of
+    // this ring goes on in the same file with the gap in its loss report.
+    slot.samples.recordingRing.capture.synchronised.store(0);
+    slot.samples.recordingRing.capture.firstPacket.store(1);
     SleepMs(kSettleMs);
     ControlRecord record;
     record.targetState = kStateIldaBridgeTransmitter;
@@ -107,6 +110,8 @@ void RestoreSampleOutput(DeviceHandle handle, uint8_t pacingSelector) {
         ring.readPosition.store(ring.start, std::memory_order_relaxed);
         ring.writeCounter.store(written, std::memory_order_release);
         ring.readCounter.store(written, std::memory_order_release);
+        // Monitored samples start a new run in the emptied ring.
+        ring.capture.synchronised.store(0);
     }
     slot.frames.streamMode.store(kStreamSampleRing);
     slot.samples.samplePacingSelector.store(pacingSelector);

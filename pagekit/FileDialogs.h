@@ -12,6 +12,12 @@ class FileDialogs {
     // The file chosen to open, or an empty text when the dialog was cancelled. filter as Qt
     // writes it ("Laser Firmware File (*.lff)").
     virtual QString OpenFileName(QWidget* parent, const QString& title, const QString& filter) = 0;
+    // The file chosen to save to (defaultSuffix added when the name has none), or an empty
+    // text when cancelled. Dialogs that only open files cancel.
+    virtual QString SaveFileName(QWidget* /*parent*/, const QString& /*title*/,
+                                 const QString& /*filter*/, const QString& /*defaultSuffix*/) {
+        return {};
+    }
 };
 
 // The dialogs in use: Qt's unless a test installed its own.

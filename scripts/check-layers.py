@@ -17,7 +17,8 @@ DEVICELINK_LAYERS = ["wire", "table", "transport", "commands", "link"]
 DEVICELINK_UNITS = {
     "wire": """ByteOrder Packets ReplyHeader Xtea Keystream PacketProtection FirmwareConstants
         ControlRecord ControlPackets DmxPackets FilePackets InfoPackets MemoryPackets
-        SamplePackets StreamPackets SystemPackets DiscoveryPacket LaserPoint PackedSample
+        SamplePackets CapturePackets StreamPackets SystemPackets DiscoveryPacket LaserPoint
+        PackedSample
         SampleRing StreamBuffer StreamBufferChoice SentTable ProjectorCorrection
         CorrectionTableRules OutputCorrectionHook PointCompression ConfigBlock FlashLayout
         DataSetName DeviceState
@@ -44,8 +45,8 @@ def allowed_folders(folder, sub):
     if folder == "devsim":
         return base | {"devicelink", folder}
     if folder == "vorixctl":
-        # The flash run is maintenance logic shared with the window (plain C++, no Qt).
-        return base | {"devicelink", "maintenance", folder}
+        # The flash run and the recorder are logic shared with the window (plain C++, no Qt).
+        return base | {"devicelink", "maintenance", "sampler", folder}
     if folder == "pagekit":
         return base | {"devicelink", "pagekit"}
     if folder in SUBSYSTEMS:

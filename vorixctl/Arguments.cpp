@@ -43,6 +43,10 @@ bool ParseCommandArguments(const std::vector<std::string>& arguments, AcceptedOp
             if (!TakeFlag(accepted.force, out.force, argument, error)) {
                 return false;
             }
+        } else if (argument == "--autotrig") {
+            if (!TakeFlag(accepted.autotrig, out.autotrig, argument, error)) {
+                return false;
+            }
         } else if (argument == "--seconds" || argument.starts_with("--seconds=")) {
             if (!accepted.seconds) {
                 error = "unknown option '--seconds'";

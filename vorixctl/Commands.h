@@ -21,6 +21,7 @@ int RunDmx(const CommandArgs& arguments);
 int RunMonitor(const CommandArgs& arguments);
 int RunFlash(const CommandArgs& arguments);
 int RunSettings(const CommandArgs& arguments);
+int RunRecord(const CommandArgs& arguments);
 
 // Parses a command's arguments and checks the count of positional ones (maxPositional -1:
 // no upper bound); prints "vorixctl COMMAND: reason" and returns false when they do not fit.

@@ -94,6 +94,8 @@ std::string OverallHelp() {
                "  settings DEVICE ACTION [--json] the device's stored settings: get [KEY...],\n"
                "                                  set KEY=VALUE..., backup FILE, restore FILE,\n"
                "                                  diff FILE\n"
+               "  record SHOW.ini DEVICE... [--seconds N] [--autotrig] [--json]\n"
+               "                                  record sampler devices into a sampler show\n"
                "\n"
                "vorixctl --version prints the version.\n"
                "Commands that open a device accept --force: open it even while it is busy.\n"
@@ -180,6 +182,19 @@ std::string CommandHelp(std::string_view command) {
             "between the device and FILE (not the write counters) and exits with 8 if any do.\n"
             "Texts are printed with \\\\, \\n, \\r, \\t and \\xHH escapes. Keys:\n" +
             SettingKeyList();
+    } else if (command == "record") {
+        text =
+            "Usage: vorixctl record SHOW.ini DEVICE... [--seconds N] [--autotrig] [--json]\n"
+            "                       [--force]\n"
+            "Captures the named recorder devices and records them as the window's Recorder\n"
+            "page does: one sample file per device beside SHOW.ini (SHOW.lsd, or SHOW_01.lsd,\n"
+            "SHOW_02.lsd, ... for several) and the show file itself. With --autotrig the\n"
+            "recording waits for the first lit sample and starts 20 ms before it. Runs N\n"
+            "seconds (default 10) or until Ctrl-C, then prints per file the samples written\n"
+            "and the loss report: blank-filled stretches, resync cuts, samples given up.\n"
+            "Samples arrive on UDP port 41955, on the address [Global] Sampler_Interface of\n"
+            "the settings names (all addresses without it). A device that cannot record is\n"
+            "refused with status 7.\n";
     } else {
         return {};
     }

@@ -33,6 +33,7 @@ constexpr CommandEntry kCommands[] = {
     {"monitor", vorix::ctl::RunMonitor},
     {"flash", vorix::ctl::RunFlash},
     {"settings", vorix::ctl::RunSettings},
+    {"record", vorix::ctl::RunRecord},
 };
 
 bool AsksForHelp(const CommandArgs& arguments) {

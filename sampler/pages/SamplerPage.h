@@ -7,6 +7,8 @@ class QTabWidget;
 
 namespace vorix::sampler {
 
+class RecorderPage;
+
 class SamplerPage : public pagekit::Page {
     Q_OBJECT
 
@@ -15,9 +17,14 @@ class SamplerPage : public pagekit::Page {
 
     // "Sampler_Player" and "Sampler_Recorder", each with its sub-page.
     bool OpensAsDefaultPage(const std::string& name) override;
+    void Start() override;
+    void Stop() override;
+
+    RecorderPage& recorder() { return *recorder_; }
 
   private:
     QTabWidget* subPages_ = nullptr;
+    RecorderPage* recorder_ = nullptr;
 };
 
 }  // namespace vorix::sampler

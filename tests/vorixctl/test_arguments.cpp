@@ -53,11 +53,15 @@ TEST(CommandArguments, OptionsAndPositionalArguments) {
 TEST(CommandArguments, FlagsAreReported) {
     CommandArguments parsed;
     std::string error;
-    ASSERT_TRUE(ParseCommandArguments({"--all", "--json", "--force"},
-                                      {.json = true, .all = true, .force = true}, parsed, error));
+    ASSERT_TRUE(ParseCommandArguments({"--all", "--json", "--force", "--autotrig"},
+                                      {.json = true, .all = true, .force = true, .autotrig = true},
+                                      parsed, error));
     EXPECT_TRUE(parsed.json);
     EXPECT_TRUE(parsed.all);
     EXPECT_TRUE(parsed.force);
+    EXPECT_TRUE(parsed.autotrig);
+    EXPECT_FALSE(ParseCommandArguments({"--autotrig"}, {.json = true}, parsed, error));
+    EXPECT_EQ(error, "unknown option '--autotrig'");
 }
 
 TEST(ParseSeconds, DecimalSecondsToMilliseconds) {

@@ -1,0 +1,137 @@
+#include "sampler/LiveDisplay.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+
+#include "devicelink/PackedSample.h"
+#include "sampler/SamplePacketStore.h"
+
+namespace vorix::sampler {
+namespace {
+
+constexpr int kLitLevel = 20;
+constexpr uint32_t kLowStep = 6;
+constexpr double kFullScale = 4095.0;
+
+struct Named {
+    uint32_t span;
+    bool low;
+};
+constexpr Named kModes[] = {{0, false},   {2000, true},  {2000, false}, {4000, true}, {4000, false},
+                            {8000, true}, {8000, false}, {16000, true}, {32000, true}};
+
+void Plot(PreviewImage& image, int x, int y, uint32_t colour) {
+    if (x >= 0 && y >= 0 && x < image.width && y < image.height) {
+        image.pixels[static_cast<size_t>(y) * image.width + x] = colour;
+    }
+}
+
+void Line(PreviewImage& image, int x0, int y0, int x1, int y1, uint32_t colour) {
+    const int dx = std::abs(x1 - x0);
+    const int dy = -std::abs(y1 - y0);
+    const int sx = x0 < x1 ? 1 : -1;
+    const int sy = y0 < y1 ? 1 : -1;
+    int error = dx + dy;
+    for (;;) {
+        Plot(image, x0, y0, colour);
+        if (x0 == x1 && y0 == y1) {
+            return;
+        }
+        const int twice = 2 * error;
+        if (twice >= dy) {
+            error += dy;
+            x0 += sx;
+        }
+        if (twice <= dx) {
+            error += dx;
+            y0 += sy;
+        }
+    }
+}
+
+}  // namespace
+
+PreviewMode PreviewModeAt(int index) {
+    if (index < 0 || index >= static_cast<int>(std::size(kModes))) {
+        return {};
+    }
+    return {kModes[index].span, kModes[index].low};
+}
+
+std::string MemoText(const SampleRing& ring, uint32_t elapsedMs) {
+    const SampleCapture& capture = ring.capture;
+    const uint32_t seconds = elapsedMs / 1000;
+    const uint32_t systick = (capture.lastTime.load(std::memory_order_relaxed) -
+                              capture.firstTime.load(std::memory_order_relaxed)) /
+                             1000;
+    const uint32_t indexSpan = capture.lastIndex.load(std::memory_order_relaxed) -
+                               capture.firstIndex.load(std::memory_order_relaxed);
+    char text[512];
+    int length = std::snprintf(
+        text, sizeof text,
+        "Time: %i:%02i   Systick: %i:%02i\r\nSaNoDif: %i\r\nkSamples: %i\r\nPackCnt: %i   "
+        "Drop: %i, Restore:%i\r\n",
+        static_cast<int>(seconds / 60), static_cast<int>(seconds % 60),
+        static_cast<int>(systick / 60), static_cast<int>(systick % 60),
+        static_cast<int>(indexSpan / 1000),
+        static_cast<int>(capture.samplesReceived.load(std::memory_order_relaxed) / 1000),
+        static_cast<int>(capture.packetsReceived.load(std::memory_order_relaxed)),
+        static_cast<int>(capture.dropped.load(std::memory_order_relaxed)),
+        static_cast<int>(capture.restored.load(std::memory_order_relaxed)));
+    // The sample at the ring start.
+    const uint32_t size = ElementSizeOf(ring);
+    const uint8_t* s = ring.samples + size_t{ring.start} * size;
+    PackedSample packed;
+    std::copy_n(s, sizeof packed.bytes, packed.bytes);
+    length += std::snprintf(text + length, sizeof text - static_cast<size_t>(length),
+                            "X:%i Y:%i R%03d G%03d B%03d", SampleX(packed), SampleY(packed), s[3],
+                            s[4], s[5]);
+    if (size == kMaxSampleSize) {
+        length += std::snprintf(text + length, sizeof text - static_cast<size_t>(length),
+                                " C%03d M%03d Y%03d", s[6], s[7], s[8]);
+    }
+    std::snprintf(text + length, sizeof text - static_cast<size_t>(length), "\r\n");
+    return text;
+}
+
+void DrawPreview(const SampleRing& ring, PreviewMode mode, PreviewImage& image) {
+    std::fill(image.pixels.begin(), image.pixels.end(), 0u);
+    if (mode.span == 0) {
+        return;
+    }
+    const uint32_t step = mode.low ? kLowStep : 1;
+    const uint32_t drawn = mode.span / step;
+    const uint32_t end = ring.writeCounter.load(std::memory_order_acquire) % kSampleRingCapacity;
+    const uint32_t first = (end + kSampleRingCapacity - mode.span) % kSampleRingCapacity;
+    const uint32_t size = ElementSizeOf(ring);
+    const double scaleX = image.width / kFullScale;
+    const double scaleY = image.height / kFullScale;
+    bool previousLit = false;
+    int px = 0;
+    int py = 0;
+    for (uint32_t i = 0; i < drawn; ++i) {
+        const uint32_t position = (first + i * step) % kSampleRingCapacity;
+        const uint8_t* s = ring.samples + size_t{position} * size;
+        PackedSample packed;
+        std::copy_n(s, sizeof packed.bytes, packed.bytes);
+        const double weight = drawn > 1 ? static_cast<double>(i) / (drawn - 1) : 1.0;
+        const int red = static_cast<int>(s[3] * weight);
+        const int green = static_cast<int>(s[4] * weight);
+        const int blue = static_cast<int>(s[5] * weight);
+        const int x = static_cast<int>(scaleX * (kFullScale - SampleX(packed)));
+        const int y = static_cast<int>(scaleY * SampleY(packed));
+        const bool lit = red > kLitLevel || green > kLitLevel || blue > kLitLevel;
+        if (lit && previousLit) {
+            Line(image, px, py, x, y,
+                 (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(green) << 8) |
+                     static_cast<uint32_t>(blue));
+        }
+        previousLit = lit;
+        px = x;
+        py = y;
+    }
+}
+
+}  // namespace vorix::sampler

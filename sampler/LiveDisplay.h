@@ -1,0 +1,43 @@
+#pragma once
+// The recorder's live display without a window: the statistics text of the memo and the
+// preview of the newest samples, drawn into a plain image that the page shows.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "devicelink/SampleRing.h"
+
+namespace vorix::sampler {
+
+// "off", "2k low", "2k high", "4k low", "4k high", "8k low", "8k high", "16k low", "32k low".
+struct PreviewMode {
+    uint32_t span = 0;  // samples before the write position; 0 = off
+    bool low = false;   // every sixth sample only
+};
+inline constexpr const char* kPreviewModeNames[] = {
+    "off", "2k low", "2k high", "4k low", "4k high", "8k low", "8k high", "16k low", "32k low"};
+PreviewMode PreviewModeAt(int index);
+inline constexpr int kPreviewModeOnStart = 3;    // "4k low"
+inline constexpr int kPreviewModeRecording = 1;  // "2k low"
+
+// 0x00RRGGBB pixels, row by row.
+struct PreviewImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    void Clear(int w, int h) {
+        width = w;
+        height = h;
+        pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    }
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// The memo text of a capturing recorder's ring; elapsedMs since the recording start.
+std::string MemoText(const SampleRing& ring, uint32_t elapsedMs);
+
+// Black, then the span of newest samples: oldest faint, newest in full colour, X mirrored,
+// lines only between two lit samples (a weighted colour above 20).
+void DrawPreview(const SampleRing& ring, PreviewMode mode, PreviewImage& image);
+
+}  // namespace vorix::sampler
