@@ -99,7 +99,8 @@ TEST_F(WindowStartup, PagesAndTimersAsDesigned) {
                                                          {"Timer_ILDA_Preview", 1000, true},
                                                          {"Timer_DMX", 50, true},
                                                          {"Timer_Network_Stats", 200, true},
-                                                         {"Timer1", 20, true},
+                                                         // Its page is not the one shown.
+                                                         {"Timer1", 20, false},
                                                          {"Timer_AutoProgram", 1000, false},
                                                          {"Timer_ADC_Sampler", 40, false},
                                                          {"Timer_ArtNet_Recorder", 500, false}};
@@ -109,6 +110,11 @@ TEST_F(WindowStartup, PagesAndTimersAsDesigned) {
         EXPECT_EQ(timer->interval(), interval) << name;
         EXPECT_EQ(timer->isActive(), active) << name;
     }
+    // Timer1 draws only on the "Audio" page: it runs while that page is shown.
+    pages->setCurrentIndex(5);
+    EXPECT_TRUE(control<QTimer>("Timer1")->isActive());
+    pages->setCurrentIndex(0);
+    EXPECT_FALSE(control<QTimer>("Timer1")->isActive());
     EXPECT_EQ(window().size(), QSize(698, 513));
     EXPECT_EQ(window().minimumSize(), window().maximumSize()) << "the window does not resize";
 }
