@@ -14,6 +14,7 @@
 #include "devicelink/ReconnectWatchdog.h"
 #include "devicelink/SampleOutput.h"
 #include "devicelink/Transport.h"
+#include "devicelink/TransportLoop.h"
 #include "platform/Clock.h"
 #include "support/OpenedDevice.h"
 #include "support/SampleFeed.h"
@@ -143,6 +144,8 @@ TEST_F(SampleOutput, NoBlockGoesOutUntilTwoHundredSamplesWait) {
 // again and its old worker has ended, the watchdog reopens it and restores the ring; the new
 // worker streams on from there, in order and without a gap. The restore rewrites what the old
 // worker reads, so the slot stays parked while that worker lives (the thread checker watches).
+// Only a worker thread of its own can hang on the mutex (an event loop only tries it), so that
+// case runs with a thread per device.
 struct ParkCase {
     const char* name;
     uint8_t lastAddressByte;
@@ -155,10 +158,18 @@ void PrintTo(const ParkCase& c, std::ostream* os) {
 
 class ParkedMidStream : public SampleOutput, public ::testing::WithParamInterface<ParkCase> {
   protected:
+    void SetUp() override {
+        slotsBefore_ = SlotsPerTransportThread();
+        if (GetParam().workerHangs) {
+            SetSlotsPerTransportThread(1);
+        }
+        SampleOutput::SetUp();
+    }
     void TearDown() override {
         Release();
         StopFeeding();
         SampleOutput::TearDown();
+        SetSlotsPerTransportThread(slotsBefore_);
     }
     void StartFeeding() {
         feeder_ = std::thread([this] {
@@ -221,6 +232,7 @@ class ParkedMidStream : public SampleOutput, public ::testing::WithParamInterfac
     std::thread holder_;
     std::atomic<bool> held_{false};
     std::atomic<bool> release_{false};
+    int slotsBefore_ = 1;
 };
 
 TEST_P(ParkedMidStream, ItStreamsOnFromTheRestoredRingOnceItAnswersAndItsOldWorkerEnded) {
