@@ -356,9 +356,10 @@ std::vector<ListedProjector> ListedProjectorsOfDeviceTable(int count) {
         DeviceSlot& slot = Devices().slots[slotIndex];
         ListedProjector& entry = list[static_cast<size_t>(i)];
         entry.correction = &slot.correction;
-        entry.deviceId = slot.device.identityText;
-        entry.friendlyName = slot.device.nameText;
-        entry.ipText = slot.device.ipText;
+        DeviceTexts texts = DeviceTextsOf(slotIndex);
+        entry.deviceId = std::move(texts.identity);
+        entry.friendlyName = std::move(texts.name);
+        entry.ipText = std::move(texts.ip);
         const uint32_t* identity = slot.device.info.identity;
         entry.identityXor = identity[0] ^ identity[1] ^ identity[2];
     }

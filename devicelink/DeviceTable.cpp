@@ -7,6 +7,7 @@
 
 #include "devicelink/FirmwareConstants.h"
 #include "platform/Clock.h"
+#include "platform/Locks.h"
 
 namespace vorix {
 namespace {
@@ -57,6 +58,20 @@ void ResetDeviceTable() {
         ResetSlot(i);
     }
     RebuildReverseMap();
+}
+
+DeviceTexts DeviceTextsOf(int slotIndex) {
+    DeviceTable& table = Devices();
+    const DeviceReport& device = table.slots[slotIndex].device;
+    const bool locked = WaitLock(table.lock, kDeviceTableLockTimeoutMs);
+    DeviceTexts texts{
+        std::string(device.identityText, strnlen(device.identityText, sizeof device.identityText)),
+        std::string(device.ipText, strnlen(device.ipText, sizeof device.ipText)),
+        std::string(device.nameText, strnlen(device.nameText, sizeof device.nameText))};
+    if (locked) {
+        table.lock.unlock();
+    }
+    return texts;
 }
 
 void ResetDeviceReportedFields(int slotIndex) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 #include "devicelink/DeviceSlot.h"
 #include "devicelink/DeviceState.h"
@@ -56,6 +57,16 @@ void ResetSlot(int slotIndex);
 // correction, sample rings, statistics and modes alone: the watchdog's reopen keeps them. Only
 // while no worker runs for the slot and its handle is not usable.
 void ResetDeviceReportedFields(int slotIndex);
+
+// The texts a slot shows for its device: identity, dotted address and friendly name.
+struct DeviceTexts {
+    std::string identity;
+    std::string ip;
+    std::string name;
+};
+// A copy of a slot's texts, taken under the table's lock: an open, and the watchdog's reopen of
+// a parked device, rewrite them under that lock while other threads may still hold the handle.
+DeviceTexts DeviceTextsOf(int slotIndex);
 
 // Slot index 0..15 of a usable handle, else kNoDevice. Usable: open (not parked) and the
 // device finished start-up, runs its boot loader, or runs in a stand-alone state. Never

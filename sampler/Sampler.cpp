@@ -38,7 +38,8 @@ int Send(DeviceHandle handle, const ControlRecord& record) {
 }
 
 ShowDeviceText TextOf(const DeviceSlot& slot) {
-    return {slot.device.identityText, slot.device.ipText, slot.device.nameText};
+    DeviceTexts texts = DeviceTextsOf(static_cast<int>(&slot - Devices().slots));
+    return {std::move(texts.identity), std::move(texts.ip), std::move(texts.name)};
 }
 
 }  // namespace

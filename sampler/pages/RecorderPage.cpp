@@ -38,8 +38,8 @@ QString Entry(DeviceHandle handle) {
     if (slot == nullptr) {
         return QString::number(handle);
     }
-    return QString::fromLatin1(slot->device.ipText) + "  " +
-           QString::fromLatin1(slot->device.nameText);
+    const DeviceTexts texts = DeviceTextsOf(static_cast<int>(slot - Devices().slots));
+    return QString::fromStdString(texts.ip) + "  " + QString::fromLatin1(texts.name.c_str());
 }
 
 }  // namespace
