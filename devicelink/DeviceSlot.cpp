@@ -23,6 +23,25 @@ void ResetSampleRing(SampleRing& ring) {
     ring.end = kSampleRingCapacity;
     ring.writeIncrementPerBlock = 0;
     ring.elementSize = kPackedSampleSize;
+    SampleCapture& capture = ring.capture;
+    for (std::atomic<uint32_t>* field :
+         {&capture.expectedIndex, &capture.firstIndex, &capture.lastIndex, &capture.firstTime,
+          &capture.lastTime, &capture.samplesReceived, &capture.packetsReceived, &capture.dropped,
+          &capture.lossIndex, &capture.restored, &capture.lastSequence, &capture.refused,
+          &capture.tooLate, &capture.runs}) {
+        field->store(0, std::memory_order_relaxed);
+    }
+    capture.synchronised.store(0, std::memory_order_relaxed);
+    capture.resyncAttempts.store(0, std::memory_order_relaxed);
+    capture.firstPacket.store(1, std::memory_order_relaxed);
+    capture.holdElementSize.store(0, std::memory_order_relaxed);
+    for (CaptureRun& run : capture.run) {
+        run.counter.store(0, std::memory_order_relaxed);
+        run.index.store(0, std::memory_order_relaxed);
+    }
+    for (std::atomic<uint64_t>& word : capture.filled) {
+        word.store(0, std::memory_order_relaxed);
+    }
 }
 
 }  // namespace

@@ -83,7 +83,10 @@ void ParkSilentDevices(WatchdogState& state, uint32_t now) {
 
 void RestoreRecording(DeviceHandle handle) {
     DeviceSlot& slot = Devices().slots[handle - 1];
-    slot.samples.recordingRing.writeCounter.store(0);
+    // The capture starts a new run at its next packet; the counters run on, so a recording of
+    // this ring goes on in the same file with the gap in its loss report.
+    slot.samples.recordingRing.capture.synchronised.store(0);
+    slot.samples.recordingRing.capture.firstPacket.store(1);
     SleepMs(kSettleMs);
     ControlRecord record;
     record.targetState = kStateIldaBridgeTransmitter;
@@ -105,6 +108,8 @@ void RestoreSampleOutput(DeviceHandle handle, uint8_t pacingSelector) {
         slot.samples.outputRing.readCounter.store(written);
         slot.samples.outputRing.writePosition = slot.samples.outputRing.start;
         slot.samples.outputRing.readPosition = slot.samples.outputRing.start;
+        // Monitored samples start a new run in the emptied ring.
+        slot.samples.outputRing.capture.synchronised.store(0);
     }
     slot.frames.streamMode.store(kStreamSampleRing);
     slot.samples.samplePacingSelector.store(pacingSelector);

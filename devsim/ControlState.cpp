@@ -22,8 +22,14 @@ uint8_t ControlState::Apply(const ControlRecord& record, uint64_t nowMs) {
     }
     if (record.targetState == control::kFollowDipSwitches) {
         state_ = dipState_;
+        capturing_ = false;
+    } else if (record.targetState == kSamplerState || record.targetState == kCaptureReportedState) {
+        state_ = kCaptureReportedState;
+        capturing_ = true;
+        ++captureStarts_;
     } else if (record.targetState != 0 && record.targetState <= 0x0F) {
         state_ = static_cast<uint8_t>(record.targetState);
+        capturing_ = false;
     }
 
     if (record.dmxAuxAddress != 0) {
@@ -54,7 +60,8 @@ uint8_t ControlState::Apply(const ControlRecord& record, uint64_t nowMs) {
     } else if (record.sampleMode == control::kSampleMonitoring) {
         sampleMode_ = SampleMode::Monitoring;
     } else if (record.field38 == kSampleStopped || record.field40 == kSampleStopped ||
-               record.field42 == kSampleStopped) {
+               record.field42 == kSampleStopped ||
+               record.networkMode == control::kEnterNetworkMode) {
         sampleMode_ = SampleMode::Off;
     }
 
@@ -74,6 +81,7 @@ void ControlState::Close() {
     computerControl_ = false;
     dmxInputActive_ = false;
     sampleMode_ = SampleMode::Off;
+    capturing_ = false;
     state_ = dipState_;
 }
 

@@ -15,10 +15,18 @@ enum class SampleMode : uint8_t { Off, Monitoring, Output };
 // puts the device under computer control and leaves its operating state alone (a device in
 // DMX mode stays in DMX mode until field 18 switches it); field 0 = 0xFFFF (close) ends
 // computer control and DMX input, stops sampling and returns to the DIP-switch state.
+//
+// Capture: field 18 = 13 (sampler) starts sending the digitised input to whoever sent the
+// record; the device then reports state 8 (ILDA bridge transmitter), the state a restore with
+// field 18 = 8 asks for and which also (re)starts capture. Any other state ends it, as does a
+// close. Field 0 = 1 without field 34 ends sample output.
 class ControlState {
   public:
     // How long the device makes itself recognisable after an identify request.
     static constexpr uint64_t kIdentifyMs = 5000;
+
+    static constexpr uint16_t kSamplerState = 13;
+    static constexpr uint8_t kCaptureReportedState = 8;
 
     ControlState(uint8_t state, uint8_t dipState);
 
@@ -32,6 +40,9 @@ class ControlState {
     bool computerControl() const { return computerControl_; }
     bool shutterOn() const { return shutterOn_; }
     SampleMode sampleMode() const { return sampleMode_; }
+    bool capturing() const { return capturing_; }
+    // +1 for every record that (re)starts capture: the host starts a stream per start.
+    uint64_t captureStarts() const { return captureStarts_; }
     bool setupMode() const { return setupMode_; }
     bool dmxInputActive() const { return dmxInputActive_; }
     uint32_t dmxOutputAddress() const { return dmxOutputAddress_; }
@@ -53,6 +64,8 @@ class ControlState {
     bool computerControl_ = false;
     bool shutterOn_ = false;
     SampleMode sampleMode_ = SampleMode::Off;
+    bool capturing_ = false;
+    uint64_t captureStarts_ = 0;
     bool setupMode_ = false;
     bool dmxInputActive_ = false;
     uint32_t dmxOutputAddress_ = 0;

@@ -36,6 +36,7 @@ DataSetBytes FactoryDataSet(const SimDeviceConfig& config, uint32_t writeCounter
     std::memcpy(image.data() + dataset::kName, config.name.data(),
                 std::min(config.name.size(), dataset::kNameLength));
     image[dataset::kLockFlags] = config.lockFlags;
+    PutU16(image.data() + dataset::kOptionFlags, config.optionFlags);
     SealConfigBlock(image.data());
     return image;
 }

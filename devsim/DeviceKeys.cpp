@@ -460,6 +460,52 @@ const std::vector<DeviceKey>& DeviceKeys() {
              }
              return {};
          }},
+        {{"option-flags", "F",
+          "DataSet option flags (byte 40): bit 0 no sample output,\n"
+          "bit 1 no capture (default 0)",
+          "DataSet option flags, 0..0xFFFF: bit 0 no sample output, bit 1 no capture", "0"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, 0xFFFF, config.optionFlags, "a number 0..0xFFFF");
+         }},
+        {{"capture-format", "B", "bytes per captured sample, 6 or 9 (default 6)", "6 or 9", "6"},
+         [](std::string_view value, SimDeviceConfig& config) -> std::string {
+             if (value != "6" && value != "9") {
+                 return "6 or 9";
+             }
+             config.capture.elementSize = static_cast<uint8_t>(value[0] - '0');
+             return {};
+         }},
+        {{"capture-start", "I", "stream index of the first captured sample (default 0)",
+          "stream index of the first captured sample, 0..0xFFFFFFFF", "0"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, 0xFFFFFFFF, config.capture.startIndex,
+                                "an index 0..0xFFFFFFFF");
+         }},
+        {{"capture-dark", "N", "captured samples that are dark after the start (default 0)",
+          "samples with every colour 0 after the start of capture", "0"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, 0xFFFFFFFF, config.capture.darkLeadIn,
+                                "a number of samples");
+         }},
+        {{"capture-packet", "N",
+          "samples per capture packet, 1..200 for 6-byte and\n"
+          "1..172 for 9-byte samples (default: the most)",
+          "samples per capture packet (at most 200 six-byte or 172 nine-byte)", "the most"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 1, 200, config.capture.samplesPerPacket,
+                                "a number of samples 1..200");
+         }},
+        {{"capture-rate", "N", "captured samples per second (default 100000)",
+          "samples per second, 1000..1000000", "100000"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 1000, 1000000, config.capture.samplesPerSecond,
+                                "samples per second 1000..1000000");
+         }},
+        {{"capture-port", "P", "UDP port capture packets go to (default 41955)",
+          "UDP port capture packets are sent to", "41955"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 1, 0xFFFF, config.capture.port, "a port 1..65535");
+         }},
     };
     return keys;
 }

@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint32_t kMaxDelayMs = 60000;
 constexpr int kMaxLengthDelta = 64;
+constexpr uint32_t kMaxReorder = 64;
 
 std::optional<double> ParseShare(std::string_view text) {
     const bool percent = !text.empty() && text.back() == '%';
@@ -96,6 +97,50 @@ const std::vector<FaultKey>& FaultKeys() {
              }
              settings.lengthDelta = *delta;
              return {};
+         }},
+        {{"sample-loss", "P",
+          "lose this share of the capture packets (default 0); with\n"
+          "sample-repeat they are sent again as repeats",
+          "share of capture packets lost", "0"},
+         [](std::string_view value, FaultSettings& settings) {
+             return ApplyShare(value, settings.sampleLoss);
+         }},
+        {{"sample-repeat", "MS",
+          "send a lost capture packet again as a repeat MS\n"
+          "milliseconds later (0..60000; default: never)",
+          "milliseconds after which a lost capture packet is repeated (repeat flag set), "
+          "0..60000",
+          "never"},
+         [](std::string_view value, FaultSettings& settings) -> std::string {
+             const auto ms = ParseInteger<int>(value, 0, static_cast<int>(kMaxDelayMs));
+             if (!ms) {
+                 return "milliseconds 0..60000";
+             }
+             settings.sampleRepeatMs = *ms;
+             return {};
+         }},
+        {{"sample-reorder", "N",
+          "hold each capture packet back by up to N packet\n"
+          "periods (0..64; default 0), so that they arrive out of order",
+          "capture packets held back by up to N packet periods, 0..64", "0"},
+         [](std::string_view value, FaultSettings& settings) -> std::string {
+             const auto depth = ParseInteger<uint32_t>(value, 0, kMaxReorder);
+             if (!depth) {
+                 return "a number of packet periods 0..64";
+             }
+             settings.sampleReorder = *depth;
+             return {};
+         }},
+        {{"sample-bad-format", "P",
+          "send this share of the capture packets with unknown\nformat bits (default 0)",
+          "share of capture packets with unknown format bits", "0"},
+         [](std::string_view value, FaultSettings& settings) {
+             return ApplyShare(value, settings.sampleBadFormat);
+         }},
+        {{"sample-short", "P", "cut this share of the capture packets short (default 0)",
+          "share of capture packets cut to half their samples (the count stays)", "0"},
+         [](std::string_view value, FaultSettings& settings) {
+             return ApplyShare(value, settings.sampleShort);
          }},
     };
     return keys;

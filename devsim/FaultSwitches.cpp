@@ -26,6 +26,21 @@ void FaultSwitches::Apply(const FaultSettings& settings) {
     if (settings.lengthDelta) {
         SetLengthDelta(*settings.lengthDelta);
     }
+    if (settings.sampleLoss) {
+        SetSampleLoss(*settings.sampleLoss);
+    }
+    if (settings.sampleRepeatMs) {
+        SetSampleRepeatMs(*settings.sampleRepeatMs);
+    }
+    if (settings.sampleReorder) {
+        SetSampleReorder(*settings.sampleReorder);
+    }
+    if (settings.sampleBadFormat) {
+        SetSampleBadFormat(*settings.sampleBadFormat);
+    }
+    if (settings.sampleShort) {
+        SetSampleShort(*settings.sampleShort);
+    }
 }
 
 void FaultSwitches::SilentFor(uint32_t ms) {

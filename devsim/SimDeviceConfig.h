@@ -24,6 +24,18 @@ enum class DataSetStart : uint8_t { BothValid, OnlyA, OnlyB, Erased, ANewer, BNe
 // out.
 enum class PowerCut : uint8_t { RequestLost, DoneUnanswered, HalfDone };
 
+// What a capturing device sends: the signal (devsim/CaptureSignal.h) from startIndex on, at
+// samplesPerSecond, in packets of samplesPerPacket (0: 200 six-byte or 172 nine-byte samples,
+// the most a 1,600-byte datagram holds), to the port given.
+struct CaptureSettings {
+    uint32_t startIndex = 0;
+    uint32_t darkLeadIn = 0;  // samples with all colours 0 after the start
+    uint8_t elementSize = 6;  // 6 or 9
+    uint16_t samplesPerPacket = 0;
+    uint32_t samplesPerSecond = 100000;
+    uint16_t port = 41955;
+};
+
 // Milliseconds of a monotonic clock; tests inject their own to step time without sleeping.
 using MillisecondClock = std::function<uint64_t()>;
 
@@ -79,6 +91,8 @@ struct SimDeviceConfig {
     uint32_t sdCapacityMiB = 1024;  // card size free space is computed against
     std::vector<uint8_t> dmxInput;  // what the DMX input line receives; empty = nothing
     size_t keptSamples = 4000;      // newest streamed samples kept for inspection
+    uint16_t optionFlags = 0;       // DataSet byte 40: bit 0 no sample output, bit 1 no capture
+    CaptureSettings capture;
 
     // Fault switches the host starts this device with; unset ones take the host-wide values.
     FaultSettings faults;

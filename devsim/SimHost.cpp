@@ -97,6 +97,8 @@ SimHost::SimHost(std::vector<SimDeviceConfig> devices, SimHostOptions options)
         entry.faults = std::make_unique<FaultSwitches>(options_.faultSeed + devices_.size());
         entry.faults->Apply(options_.faults);
         entry.faults->Apply(config.faults);
+        entry.capture = std::make_unique<CaptureStream>(
+            config.capture, options_.faultSeed + devices_.size() + 0x5EED);
         entry.device = std::make_unique<SimDevice>(std::move(config));
         devices_.push_back(std::move(entry));
     }
@@ -151,7 +153,7 @@ void SimHost::Run() {
     uint64_t ready[16];
     while (!stopRequested_.load()) {
         // Held-back answers leave when due, to the microsecond, not at a rounded time-out.
-        poller_->SetDeadlineNs(delayed_.NextDueNs());
+        poller_->SetDeadlineNs(NextDueNs());
         const size_t count = poller_->Wait(ready, 16);
         for (size_t i = 0; i < count; ++i) {
             const uint64_t tag = ready[i];
@@ -165,6 +167,56 @@ void SimHost::Run() {
             }
         }
         SendDueAnswers();
+        PumpCaptures();
+    }
+    const uint64_t now = SteadyNs();
+    for (DeviceEntry& entry : devices_) {
+        entry.capture->Stop(now);
+    }
+}
+
+uint64_t SimHost::NextDueNs() const {
+    uint64_t due = delayed_.NextDueNs();
+    for (const DeviceEntry& entry : devices_) {
+        const uint64_t captureDue = entry.capture->NextDueNs();
+        if (captureDue != 0 && (due == 0 || captureDue < due)) {
+            due = captureDue;
+        }
+    }
+    return due;
+}
+
+void SimHost::FollowCapture(DeviceEntry& entry, uint32_t sender) {
+    const ControlState& control = entry.device->control();
+    const uint64_t now = SteadyNs();
+    if (control.captureStarts() != entry.captureStartsSeen) {
+        entry.captureStartsSeen = control.captureStarts();
+        entry.capture->Stop(now);
+        entry.capture->Start(sender, now, static_cast<uint32_t>(now / 1'000'000u));
+    } else if (!control.capturing()) {
+        entry.capture->Stop(now);
+    }
+}
+
+void SimHost::PumpCaptures() {
+    const uint64_t now = SteadyNs();
+    for (DeviceEntry& entry : devices_) {
+        CaptureStream& capture = *entry.capture;
+        if (!capture.running() && capture.NextDueNs() == 0) {
+            continue;
+        }
+        // A device that falls silent or restarts has lost its capture for good.
+        if (entry.faults->Silent() || entry.device->restart().pending() ||
+            entry.device->poweredOff()) {
+            capture.Stop(now);
+            continue;
+        }
+        const uint32_t address = capture.address();
+        const uint16_t port = capture.port();
+        const int fd = entry.fd;
+        capture.Pump(now, *entry.faults, [fd, address, port](const uint8_t* data, size_t length) {
+            SendAnswer(fd, data, length, address, port);
+        });
     }
 }
 
@@ -185,6 +237,7 @@ void SimHost::ServeDevice(DeviceEntry& entry) {
         }
         const DeviceAnswer answer = entry.device->HandleDatagram(
             receiveBuffer_.data(), static_cast<size_t>(received), answerBuffer_);
+        FollowCapture(entry, source.sin_addr.s_addr);
         if (answer.length > 0) {
             size_t length = answer.length;
             if (answer.port == 0) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "devicelink/FirmwareConstants.h"
+#include "devsim/CaptureStream.h"
 #include "devsim/DelayedSends.h"
 #include "devsim/FaultSwitches.h"
 #include "devsim/SimDevice.h"
@@ -55,6 +56,9 @@ class SimHost {
     SimDevice& stoppedDevice(size_t index) { return *devices_[index].device; }
     // Fault switches of a device; may be flipped from any thread while the loop runs.
     FaultSwitches& faults(size_t index) { return *devices_[index].faults; }
+    // The device's capture stream: its counters and lost-sample log may be read while the loop
+    // runs.
+    const CaptureStream& capture(size_t index) const { return *devices_[index].capture; }
 
   private:
     struct DeviceEntry {
@@ -64,6 +68,8 @@ class SimHost {
         // Subnet of the interface carrying the device address; a netmask of 0 answers every
         // discovery request (address not found on any interface).
         uint32_t netmask = 0;
+        std::unique_ptr<CaptureStream> capture;
+        uint64_t captureStartsSeen = 0;
     };
 
     bool OpenDeviceSocket(DeviceEntry& entry, std::string& error);
@@ -72,6 +78,11 @@ class SimHost {
     // Sends an answer now or, with the delay switch on, when it is due.
     void Dispatch(DeviceEntry& entry, size_t length, uint32_t address, uint16_t port);
     void SendDueAnswers();
+    // Starts or stops the device's capture stream as its control state asks (a start goes to
+    // the sender of the record), and sends what is due.
+    void FollowCapture(DeviceEntry& entry, uint32_t sender);
+    void PumpCaptures();
+    uint64_t NextDueNs() const;
     void CloseAll();
 
     std::vector<DeviceEntry> devices_;

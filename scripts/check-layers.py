@@ -17,7 +17,8 @@ DEVICELINK_LAYERS = ["wire", "table", "transport", "commands", "link"]
 DEVICELINK_UNITS = {
     "wire": """ByteOrder Packets ReplyHeader Xtea Keystream PacketProtection FirmwareConstants
         ControlRecord ControlPackets DmxPackets FilePackets InfoPackets MemoryPackets
-        SamplePackets StreamPackets SystemPackets DiscoveryPacket LaserPoint PackedSample
+        SamplePackets CapturePackets StreamPackets SystemPackets DiscoveryPacket LaserPoint
+        PackedSample
         SampleRing StreamBuffer StreamBufferChoice SentTable ProjectorCorrection
         CorrectionTableRules OutputCorrectionHook PointCompression ConfigBlock FlashLayout
         DataSetName DeviceState

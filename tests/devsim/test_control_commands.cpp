@@ -70,6 +70,7 @@ TEST(SimControl, SwitchesStateAndReportsItInTheReply) {
         ControlRecord record;
         uint8_t state;
         bool computerControl;
+        bool capturing = false;
     };
     const Case cases[] = {
         // Computer control alone leaves a stand-alone state as it is; field 18 switches it.
@@ -80,7 +81,9 @@ TEST(SimControl, SwitchesStateAndReportsItInTheReply) {
          true},
         {"network mode", {.networkMode = 1, .targetState = 1}, 1, true},
         {"DMX", {.targetState = 2}, 2, false},
-        {"sampler", {.targetState = 13}, 13, false},
+        // Capture reports the ILDA bridge transmitter state, which also restarts it.
+        {"sampler", {.targetState = 13}, 8, false, true},
+        {"capture restored", {.targetState = 8}, 8, false, true},
         {"follow the DIP switches", {.networkMode = 1, .targetState = 0xFFFF}, 6, true},
         {"close", {.networkMode = 0xFFFF, .dmxAuxSize = 0xFFFF, .shutter = 0x200}, 6, false},
     };
@@ -98,6 +101,7 @@ TEST(SimControl, SwitchesStateAndReportsItInTheReply) {
         ASSERT_TRUE(ParseReplyHeader(reply->data(), reply->size(), client.headerLength(), header));
         EXPECT_EQ(header.deviceState(), c.state);
         EXPECT_EQ(device.control().computerControl(), c.computerControl);
+        EXPECT_EQ(device.control().capturing(), c.capturing);
         EXPECT_EQ(device.control().lastRecord(), c.record);
     }
 }
