@@ -11,8 +11,8 @@
 
 #include "devicelink/ExchangeClass.h"
 #include "devicelink/Keystream.h"
-#include "devicelink/PackedSample.h"
 #include "devicelink/LaserPoint.h"
+#include "devicelink/PackedSample.h"
 #include "devicelink/ProjectorCorrection.h"
 #include "devicelink/SampleRing.h"
 #include "devicelink/StreamBuffer.h"

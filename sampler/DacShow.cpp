@@ -82,10 +82,10 @@ DacShowDescription ParseDacShow(std::string_view text) {
     DacShowDescription show;
     show.audioFile = Value(document, "Show", "Audio_File");
     show.audioOffsetMs = IntValue(document, "Show", "Audio_Offset", 0);
-    const int streams = std::clamp(IntValue(document, "Show", "Number_Of_Streams", 0), 0,
-                                   kMaxShowStreams);
-    const int projectors = std::clamp(IntValue(document, "Show", "Number_Of_Projectors", 0), 0,
-                                      kMaxShowProjectors);
+    const int streams =
+        std::clamp(IntValue(document, "Show", "Number_Of_Streams", 0), 0, kMaxShowStreams);
+    const int projectors =
+        std::clamp(IntValue(document, "Show", "Number_Of_Projectors", 0), 0, kMaxShowProjectors);
     for (int s = 1; s <= streams; ++s) {
         const std::string section = Numbered("Stream", s);
         std::string device = Value(document, section, "Device_ID");
@@ -142,8 +142,8 @@ std::optional<std::string> ResolveShowName(const std::string& showFolder, std::s
     if (name.empty()) {
         return std::nullopt;
     }
-    const bool drive = name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) &&
-                       name[1] == ':';
+    const bool drive =
+        name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
     const bool share = name.size() >= 2 && name[0] == '\\' && name[1] == '\\';
     if (drive || share) {
         return std::nullopt;
@@ -216,8 +216,8 @@ AudioLoad LoadShowAudio(ShowAudio& audio, const std::string& path) {
     return load;
 }
 
-LoadedDacShow LoadDacShow(const std::string& comboText, const std::vector<OutputDeviceText>& outputs,
-                          ShowAudio& audio) {
+LoadedDacShow LoadDacShow(const std::string& comboText,
+                          const std::vector<OutputDeviceText>& outputs, ShowAudio& audio) {
     LoadedDacShow show;
     show.streamMap.assign(outputs.size(), -1);
     show.geometry.assign(outputs.size(), ShowGeometryValues{});
@@ -245,8 +245,7 @@ LoadedDacShow LoadDacShow(const std::string& comboText, const std::vector<Output
         stream.laserFile = text.laserFile;
         const std::optional<std::string> path = ResolveShowName(folder, text.laserFile);
         auto file = std::make_unique<SampleStream>();
-        const SampleStreamOpen opened =
-            path ? file->Open(*path) : SampleStreamOpen::kCannotOpen;
+        const SampleStreamOpen opened = path ? file->Open(*path) : SampleStreamOpen::kCannotOpen;
         if (opened == SampleStreamOpen::kCannotOpen) {
             show.messages.push_back(Format("Can not open frame file %s!", text.laserFile));
         } else if (opened == SampleStreamOpen::kUnknownFormat) {

@@ -39,8 +39,8 @@ struct DacShowProjectorText {
 
 // The show file's content, before any file is opened.
 struct DacShowDescription {
-    std::string audioFile;  // as written, may be empty
-    int audioOffsetMs = 0;  // as written; in force only with audio
+    std::string audioFile;                   // as written, may be empty
+    int audioOffsetMs = 0;                   // as written; in force only with audio
     std::vector<DacShowStreamText> streams;  // at most kMaxShowStreams
     std::vector<DacShowProjectorText> projectors;
 };
@@ -103,7 +103,7 @@ struct ShowGeometryValues {
 
 struct LoadedStream {
     std::string listText;
-    std::string laserFile;  // as written
+    std::string laserFile;               // as written
     std::unique_ptr<SampleStream> file;  // null when it could not be opened or read
     int64_t lengthMs = 0;
 };
@@ -125,8 +125,8 @@ struct LoadedDacShow {
 
 // Loads the show named by comboText for the output devices given. The audio is loaded through
 // audio; messages says what could not be opened.
-LoadedDacShow LoadDacShow(const std::string& comboText, const std::vector<OutputDeviceText>& outputs,
-                          ShowAudio& audio);
+LoadedDacShow LoadDacShow(const std::string& comboText,
+                          const std::vector<OutputDeviceText>& outputs, ShowAudio& audio);
 
 // The show file's folder ("." for a bare name).
 std::string ShowFolderOf(const std::string& showFile);

@@ -25,7 +25,8 @@ constexpr uint64_t kSamplesPerMs = 100;
 size_t ReadAt(int fd, uint8_t* out, size_t length, uint64_t offset) {
     size_t done = 0;
     while (done < length) {
-        const ssize_t got = ::pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(fd, out + done, length - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) {
             continue;
         }

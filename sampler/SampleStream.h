@@ -34,7 +34,8 @@ std::optional<SampleStreamLayout> ReadSampleStreamLayout(const uint8_t* bytes, s
 int64_t SampleStreamLengthMs(uint64_t fileSize, uint32_t elementSize);
 
 // A blank sample at the centre: X = Y = 2048, all colours 0.
-inline constexpr PackedSample kBlankCentreSample = PackSample(kSampleCentre, kSampleCentre, 0, 0, 0);
+inline constexpr PackedSample kBlankCentreSample =
+    PackSample(kSampleCentre, kSampleCentre, 0, 0, 0);
 
 // Writes count blank centre samples to out.
 void FillBlankSamples(uint8_t* out, uint32_t count);

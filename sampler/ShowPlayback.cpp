@@ -292,8 +292,8 @@ void ShowPlayback::BuildPauseLoop(int index, Device& device) {
     const uint32_t read = ring.readCounter.load(std::memory_order_acquire);
     // Only samples already sent have been corrected; the loop goes out as it is.
     const uint32_t sent = std::min(read - device.startedRead, kRingSamples);
-    const uint32_t wanted = static_cast<uint32_t>(
-        std::clamp(words_.pauseSamples.load(), 1, static_cast<int>(SlotSampleRings::kPauseLoopCapacity)));
+    const uint32_t wanted = static_cast<uint32_t>(std::clamp(
+        words_.pauseSamples.load(), 1, static_cast<int>(SlotSampleRings::kPauseLoopCapacity)));
     uint32_t length = std::min(wanted, sent);
     PackedSample* loop = samples.pauseLoop;
     if (length < kLoopDarkUntil + kBlockSamples) {

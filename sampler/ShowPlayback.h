@@ -96,8 +96,8 @@ class ShowPlayback {
         mutable std::mutex lock;  // worker's step against Attach / Detach
         SampleStream* stream = nullptr;
         bool running = false;
-        uint32_t timeBase = 0;     // read counter at laser time 0
-        uint32_t startedRead = 0;  // read counter at the (re)start: samples since then are sent
+        uint32_t timeBase = 0;      // read counter at laser time 0
+        uint32_t startedRead = 0;   // read counter at the (re)start: samples since then are sent
         uint64_t filePosition = 0;  // next sample of the stream to read
     };
     int64_t TakeClock(int request, int64_t now);

@@ -27,7 +27,8 @@ class ScriptedAudio final : public ShowAudio {
         sent.emplace_back(command);
         if (command.starts_with("open")) {
             const size_t first = command.find('"');
-            const std::string path(command.substr(first + 1, command.find('"', first + 1) - first - 1));
+            const std::string path(
+                command.substr(first + 1, command.find('"', first + 1) - first - 1));
             if (path.ends_with(".txt") || !std::filesystem::exists(path)) {
                 return AudioResult::kFileNotFound;
             }
@@ -50,13 +51,13 @@ TEST(SampleStreamHeader, LayoutByTypeAndFormat) {
         uint32_t elementSize;
     };
     const Case cases[] = {
-        {"VNETSAMP", 1, 0, 24, true, 24, 6},  {"VNETSAMP", 2, 0, 64, true, 64, 6},
-        {"VNETSAMP", 3, 0, 24, true, 24, 6},  {"VNETSAMP", 3, 3, 24, true, 24, 9},
+        {"VNETSAMP", 1, 0, 24, true, 24, 6}, {"VNETSAMP", 2, 0, 64, true, 64, 6},
+        {"VNETSAMP", 3, 0, 24, true, 24, 6}, {"VNETSAMP", 3, 3, 24, true, 24, 9},
         {"VNETSAMP", 4, 3, 64, true, 64, 6},  // only a type-3 header announces 9-byte samples
-        {"VNETSAMP", 1, 3, 24, true, 24, 6},  {"VNETSAMP", 3, 7, 24, true, 24, 6},
+        {"VNETSAMP", 1, 3, 24, true, 24, 6}, {"VNETSAMP", 3, 7, 24, true, 24, 6},
         {"VNETSAMP", 3, 3, 16, true, 24, 6},  // the format word is cut off
-        {"VNETSAMP", 0, 0, 24, false, 0, 0},  {"VNETSAMP", 5, 0, 24, false, 0, 0},
-        {"VNETSAMQ", 3, 0, 24, false, 0, 0},  {"VNETSAMP", 3, 0, 11, false, 0, 0},
+        {"VNETSAMP", 0, 0, 24, false, 0, 0}, {"VNETSAMP", 5, 0, 24, false, 0, 0},
+        {"VNETSAMQ", 3, 0, 24, false, 0, 0}, {"VNETSAMP", 3, 0, 11, false, 0, 0},
     };
     for (const Case& c : cases) {
         uint8_t header[64] = {};
@@ -135,8 +136,8 @@ class ShowLoading : public ::testing::Test {
     }
     testing::ScratchFolder folder;
     ScriptedAudio audio;
-    std::vector<OutputDeviceText> outputs = {{1, "ID-A", "alpha"}, {2, "ID-B", "beta"},
-                                             {3, "ID-C", "gamma"}};
+    std::vector<OutputDeviceText> outputs = {
+        {1, "ID-A", "alpha"}, {2, "ID-B", "beta"}, {3, "ID-C", "gamma"}};
 };
 
 TEST_F(ShowLoading, StreamsDevicesWindowsAndMessages) {
@@ -154,8 +155,8 @@ TEST_F(ShowLoading, StreamsDevicesWindowsAndMessages) {
                     {"C:\\shows\\b.lsd", "R-5", "", ""}};
     spec.projectors = {{"01", "nobody", "gamma", "geo_swap_xy=1\ngeo_size_x=0.5\n"},
                        {"2", "ID-A", "beta", "geo_size_y=abc\n"},
-                       {"06", "ID-B", "", ""},   // no such stream
-                       {"0", "ID-B", "", ""},    // no stream
+                       {"06", "ID-B", "", ""},       // no such stream
+                       {"0", "ID-B", "", ""},        // no stream
                        {"01", "ID-Z", "zeta", ""}};  // no such device
     ASSERT_TRUE(testing::WriteShowFile(Path("show.ini"), spec));
 

@@ -18,8 +18,9 @@ inline constexpr uint8_t kIndexedGreen = 120;
 inline constexpr uint8_t kIndexedBlue = 60;
 
 constexpr PackedSample IndexedSample(uint32_t index) {
-    return PackSample(static_cast<uint16_t>(index % 4096), static_cast<uint16_t>(index / 4096 % 4096),
-                      kIndexedRed, kIndexedGreen, kIndexedBlue);
+    return PackSample(static_cast<uint16_t>(index % 4096),
+                      static_cast<uint16_t>(index / 4096 % 4096), kIndexedRed, kIndexedGreen,
+                      kIndexedBlue);
 }
 // The index a sample carries (modulo 4096 x 4096).
 constexpr uint32_t IndexOfSample(const PackedSample& sample) {
@@ -32,7 +33,7 @@ constexpr bool SampleLit(const PackedSample& sample) {
 struct SampleStreamSpec {
     uint32_t samples = 0;
     uint32_t headerType = 3;
-    uint32_t format = 0;      // 3 = 9-byte samples (in a type-3 header)
+    uint32_t format = 0;       // 3 = 9-byte samples (in a type-3 header)
     uint32_t elementSize = 6;  // as written: 9 appends three more colour bytes
     uint32_t firstIndex = 0;   // index carried by the first sample
 };
@@ -62,7 +63,8 @@ inline bool WriteSampleStream(const std::string& path, const SampleStreamSpec& s
         }
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
 
@@ -109,7 +111,8 @@ inline bool WriteShowFile(const std::string& path, const ShowFileSpec& spec) {
         std::snprintf(section, sizeof section, "[Projector_%02zu]", p + 1);
         const ShowProjectorEntry& e = spec.projectors[p];
         out << section << "\nSource_Stream=" << e.sourceStream << "\nDevice_ID=" << e.deviceId
-            << "\nDevice_Friendly_Name=" << e.friendlyName << "\n" << e.extra;
+            << "\nDevice_Friendly_Name=" << e.friendlyName << "\n"
+            << e.extra;
     }
     return static_cast<bool>(out);
 }
