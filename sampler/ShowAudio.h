@@ -20,6 +20,17 @@ class ShowAudio {
     virtual AudioResult Send(std::string_view command, std::string* reply = nullptr) = 0;
 };
 
+// No audio at all: every open fails.
+class NullShowAudio final : public ShowAudio {
+  public:
+    AudioResult Send(std::string_view command, std::string* reply = nullptr) override {
+        if (reply != nullptr) {
+            reply->clear();
+        }
+        return command.starts_with("open") ? AudioResult::kFileNotFound : AudioResult::kOk;
+    }
+};
+
 // The program's audio player as a ShowAudio.
 class PlayerShowAudio final : public ShowAudio {
   public:
