@@ -4,6 +4,7 @@
 
 #include "correction/pages/ColorCorrectionPage.h"
 #include "pagekit/StartupSettings.h"
+#include "sampler/pages/ShowPlayerPage.h"
 
 namespace vorix::sampler {
 namespace {
@@ -18,7 +19,27 @@ SamplerPage::SamplerPage(pagekit::PageHost& host, QWidget* parent) : Page(host, 
                                                         {"Recorder", "TabSheet_ADC_Recorder"}});
     subPages_->setCurrentIndex(kPlayer);
     correction::AddGlobalMasterLevel(host, subPages_->widget(kPlayer), 500, 10);
-    AddTimer("Timer_ADC_Sampler", 40, false);
+    QTimer* timer = AddTimer("Timer_ADC_Sampler", 40, false);
+    player_ = new ShowPlayerPage(host, timer, subPages_->widget(kPlayer));
+    connect(player_, &ShowPlayerPage::RecorderAllowed, this,
+            [this](bool allowed) { subPages_->setTabVisible(kRecorder, allowed); });
+    // Leaving the player closes its streams; coming back loads the show again.
+    connect(subPages_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == kPlayer) {
+            player_->Entered();
+        } else {
+            player_->Left();
+        }
+    });
+}
+
+void SamplerPage::Start() {
+    player_->Start();
+}
+
+void SamplerPage::Stop() {
+    player_->Stop();
+    Page::Stop();
 }
 
 bool SamplerPage::OpensAsDefaultPage(const std::string& name) {

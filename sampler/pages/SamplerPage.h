@@ -15,9 +15,13 @@ class SamplerPage : public pagekit::Page {
 
     // "Sampler_Player" and "Sampler_Recorder", each with its sub-page.
     bool OpensAsDefaultPage(const std::string& name) override;
+    void Start() override;
+    // The show player stops first (its devices end dark), then the timers.
+    void Stop() override;
 
   private:
     QTabWidget* subPages_ = nullptr;
+    class ShowPlayerPage* player_ = nullptr;
 };
 
 }  // namespace vorix::sampler
