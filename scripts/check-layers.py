@@ -45,8 +45,9 @@ def allowed_folders(folder, sub):
     if folder == "devsim":
         return base | {"devicelink", folder}
     if folder == "vorixctl":
-        # The flash run is maintenance logic shared with the window (plain C++, no Qt).
-        return base | {"devicelink", "maintenance", folder}
+        # The flash run and the sampler show player are logic shared with the window (plain
+        # C++, no Qt).
+        return base | {"devicelink", "maintenance", "sampler", folder}
     if folder == "pagekit":
         return base | {"devicelink", "pagekit"}
     if folder in SUBSYSTEMS:

@@ -16,6 +16,7 @@ struct AcceptedOptions {
     bool all = false;
     bool force = false;
     bool seconds = false;
+    bool info = false;
 };
 
 struct CommandArguments {
@@ -23,6 +24,7 @@ struct CommandArguments {
     bool json = false;
     bool all = false;
     bool force = false;
+    bool info = false;
     std::optional<uint32_t> durationMs;  // --seconds N (or --seconds=N)
 };
 

@@ -61,6 +61,8 @@ std::string OverallHelp() {
                "statistics\n"
                "                                  each second\n"
                "  flash DEVICE FILE [--json]      update the device's firmware from an .lff file\n"
+               "  play SHOW.ini [--seconds N]     play a sampler show on the devices it names\n"
+               "       [--info] [--json]\n"
                "\n"
                "vorixctl --version prints the version.\n"
                "Commands that open a device accept --force: open it even while it is busy.\n"
@@ -128,10 +130,18 @@ std::string CommandHelp(std::string_view command) {
             "first-generation hardware is refused with status 7 before anything is sent.\n"
             "Progress goes to stderr; the end prints the run's result, time and bytes per\n"
             "second. Power-cycle the device afterwards.\n";
+    } else if (command == "play") {
+        text =
+            "Usage: vorixctl play SHOW.ini [--seconds N] [--info] [--json] [--force]\n"
+            "Opens the devices `vorixctl list` shows and plays the sampler show on the output\n"
+            "devices its projector sections name, with its audio, until the show ends, Ctrl-C,\n"
+            "SIGTERM or N seconds; then every device leaves sample output and is blanked.\n"
+            "--info prints the show's streams, lengths, windows and devices without playing.\n"
+            "--json prints the same, and after playing what was played, as JSON.\n";
     } else {
         return {};
     }
-    const bool takesDevice = command != "list" && command != "monitor";
+    const bool takesDevice = command != "list" && command != "monitor" && command != "play";
     return text + "\n" + (takesDevice ? std::string(kDeviceText) + "\n" : std::string()) +
            kExitText;
 }
