@@ -1,5 +1,7 @@
 #include "sampler/ShowPlayer.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
@@ -225,6 +227,7 @@ void ShowPlayer::StopStreamOutput(size_t device) {
 }
 
 void ShowPlayer::WorkerLoop() {
+    pthread_setname_np(pthread_self(), kShowWorkerThreadName);
     playback_.Begin(volume_);
     SamplerState last = SamplerState::Playing;
     while (!stopWorker_.load()) {

@@ -37,6 +37,8 @@ enum class TickOutcome : uint8_t { kNothing, kEnded, kLooped };
 inline constexpr int kOffsetStepMs = 50;
 inline constexpr int kPauseStepSamples = 1000;
 inline constexpr int kPositionSteps = 1000;
+// The worker thread's name, as tools and load programs see it.
+inline constexpr const char* kShowWorkerThreadName = "vorix-show";
 
 class ShowPlayer {
   public:
