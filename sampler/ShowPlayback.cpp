@@ -88,9 +88,6 @@ void ShowPlayback::Detach(int index) {
     std::lock_guard<std::mutex> guard(entry.lock);
     entry.stream = nullptr;
     entry.running = false;
-    DeviceSlot& slot = SlotAt(index);
-    std::lock_guard<std::mutex> frame(slot.frames.frameMutex);
-    slot.samples.pauseLoopLength.store(0, std::memory_order_release);
 }
 
 bool ShowPlayback::Attached(int index) const {

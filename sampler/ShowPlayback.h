@@ -77,8 +77,9 @@ class ShowPlayback {
     void SetShow(const ShowWindows& windows, bool hasAudio, std::string openCommand);
     const ShowWindows& windows() const { return windows_; }
 
-    // The device in slot slotIndex plays stream (its sample output was started), or stops.
-    // Any thread; the stream must outlive the attachment.
+    // The device in slot slotIndex plays stream (its sample output was started), or is no
+    // longer filled (a pause loop it plays stays until its owner ends it). Any thread; the
+    // stream must outlive the attachment.
     void Attach(int slotIndex, SampleStream* stream);
     void Detach(int slotIndex);
     bool Attached(int slotIndex) const;

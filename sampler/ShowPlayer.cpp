@@ -179,32 +179,34 @@ void ShowPlayer::SetStream(size_t device, int stream) {
 
 void ShowPlayer::PrepareStreamOutput(size_t device) {
     const int index = SlotOfDevice(outputs_[device]);
-    playback_.Detach(index);
+    playback_.Detach(index);  // the device's stream is forgotten first
     const int stream = show_.streamMap[device];
     if (index == kNoDevice || stream < 0 || stream >= static_cast<int>(show_.streams.size()) ||
-        !show_.streams[stream].file || prepared_[device]) {
+        !show_.streams[stream].file) {
         return;
     }
-    if (!control_.StartOutput(outputs_[device])) {
-        refused_.push_back(outputs_[device]);
-        return;
+    if (!prepared_[device]) {
+        if (!control_.StartOutput(outputs_[device])) {
+            refused_.push_back(outputs_[device]);
+            return;
+        }
+        DeviceSlot& slot = Devices().slots[index];
+        {
+            std::lock_guard<std::mutex> guard(slot.frames.frameMutex);
+            SampleRing& ring = slot.samples.outputRing;
+            ring.writeCounter.store(0);
+            ring.readCounter.store(0);
+            ring.writePosition = ring.start;
+            ring.readPosition = ring.start;
+            slot.samples.pauseLoopLength.store(0);
+        }
+        savedStreamMode_[device] = slot.frames.streamMode.load();
+        slot.frames.streamMode.store(words_.offsetMs.load() > 0 ? kStreamBufferedFrames
+                                                                : kStreamSampleRing);
+        slot.samples.samplePacingSelector.store(0);
+        slot.correction.showPlaying = 1;
+        prepared_[device] = 1;
     }
-    DeviceSlot& slot = Devices().slots[index];
-    {
-        std::lock_guard<std::mutex> guard(slot.frames.frameMutex);
-        SampleRing& ring = slot.samples.outputRing;
-        ring.writeCounter.store(0);
-        ring.readCounter.store(0);
-        ring.writePosition = ring.start;
-        ring.readPosition = ring.start;
-        slot.samples.pauseLoopLength.store(0);
-    }
-    savedStreamMode_[device] = slot.frames.streamMode.load();
-    slot.frames.streamMode.store(words_.offsetMs.load() > 0 ? kStreamBufferedFrames
-                                                            : kStreamSampleRing);
-    slot.samples.samplePacingSelector.store(0);
-    slot.correction.showPlaying = 1;
-    prepared_[device] = 1;
     playback_.Attach(index, show_.streams[stream].file.get());
 }
 
@@ -221,6 +223,13 @@ void ShowPlayer::StopStreamOutput(size_t device) {
         slot.frames.streamMode.store(savedStreamMode_[device]);
         slot.samples.samplePacingSelector.store(0);
         slot.correction.showPlaying = 0;
+        // Only now, with no more sample blocks going out, may a pause loop end: the ring
+        // behind it still holds lit samples of the show.
+        std::lock_guard<std::mutex> guard(slot.frames.frameMutex);
+        slot.samples.pauseLoopLength.store(0);
+        SampleRing& ring = slot.samples.outputRing;
+        ring.readCounter.store(ring.writeCounter.load());
+        ring.readPosition = ring.writePosition;
     }
     // Whatever the show lit goes dark, and the device confirms it.
     control_.Darken(outputs_[device]);

@@ -5,9 +5,12 @@
 // dark. The streams carry their sample indices, so each received sample tells its show time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -52,6 +55,27 @@ struct LitSample {
     double arrivalMs;
     uint32_t index;
 };
+
+// The median over b's samples (every 200th) of a's index at the same arrival minus b's: how far
+// a is ahead of b in show time.
+double MedianIndexDifference(const std::vector<LitSample>& a, const std::vector<LitSample>& b) {
+    std::vector<double> differences;
+    size_t j = 0;
+    for (size_t i = 0; i < b.size(); i += 200) {
+        while (j + 1 < a.size() && a[j].arrivalMs < b[i].arrivalMs) {
+            ++j;
+        }
+        if (j + 1 < a.size()) {
+            differences.push_back(static_cast<double>(a[j].index) - b[i].index);
+        }
+    }
+    if (differences.empty()) {
+        return 1e9;
+    }
+    std::nth_element(differences.begin(), differences.begin() + differences.size() / 2,
+                     differences.end());
+    return differences[differences.size() / 2];
+}
 
 class ShowPlaybackEndToEnd : public ::testing::Test {
   protected:
@@ -189,14 +213,10 @@ TEST_F(ShowPlaybackEndToEnd, DevicesFollowTheirStreamsAndASeekInStepWithTheAudio
         }
         EXPECT_EQ(jumps, 1) << d;
     }
-    // In step: the devices send the same show time at the same moment, within a few blocks.
+    // In step: at the same moments the devices send the same show time. The median over the
+    // run, so that a moment the busy receiving thread was late does not count.
     for (int d = 1; d < kDevices; ++d) {
-        const LitSample& mine = received[d][received[d].size() / 2];
-        size_t j = 0;
-        while (j + 1 < received[0].size() && received[0][j].arrivalMs < mine.arrivalMs) {
-            ++j;
-        }
-        EXPECT_NEAR(static_cast<double>(received[0][j].index), mine.index, 800.0) << d;
+        EXPECT_LT(std::abs(MedianIndexDifference(received[0], received[d])), 500.0) << d;
     }
     ExpectOutOfSampleOutputAndDark();
 }
@@ -236,22 +256,50 @@ TEST_F(ShowPlaybackEndToEnd, PauseLoopsAndStopsFromThePause) {
     for (int d = 0; d < kDevices; ++d) {
         const auto blocks = host_->stoppedDevice(static_cast<size_t>(d)).samples().LastBlocks();
         ASSERT_GT(blocks.size(), 200u) << d;
-        // Before the blank frame of STOP: whole loops of 15 blocks, dark at their joins.
-        const size_t last = blocks.size() - 1;
-        for (size_t b = last - 120; b < last - 15; ++b) {
-            ASSERT_EQ(std::memcmp(blocks[b].samples.data(), blocks[b + 15].samples.data(),
-                                  sizeof blocks[b].samples),
-                      0)
-                << d << " " << b;
+        // Before the blank frame of STOP: a loop of 15 blocks, the same block at the same place
+        // of every pass (the block counter tells the place, also past a lost datagram).
+        std::map<uint32_t, const devsim::ReceivedBlock*> byPlace;
+        for (size_t b = blocks.size() - 120; b < blocks.size(); ++b) {
+            const auto [at, first] = byPlace.try_emplace(blocks[b].blockCounter % 15, &blocks[b]);
+            if (!first) {
+                ASSERT_EQ(std::memcmp(at->second->samples.data(), blocks[b].samples.data(),
+                                      sizeof blocks[b].samples),
+                          0)
+                    << d << " " << b;
+            }
         }
+        ASSERT_EQ(byPlace.size(), 15u) << d;
         int dark = 0;
-        for (size_t b = last - 15; b <= last; ++b) {
-            for (const PackedSample& s : blocks[b].samples) {
+        for (const auto& [place, block] : byPlace) {
+            for (const PackedSample& s : block->samples) {
                 dark += SampleLit(s) ? 0 : 1;
             }
         }
         EXPECT_EQ(dark, 150) << d;  // the return move and the darkened ends
     }
+    ExpectOutOfSampleOutputAndDark();
+}
+
+// Removing a device's stream while playing stops its sample output; choosing it again starts
+// the device at the show time then in force, in step with the others.
+TEST_F(ShowPlaybackEndToEnd, ADeviceLeavesAndRejoinsWhilePlaying) {
+    player_->Load(WriteShow(0));
+    ASSERT_EQ(player_->Play(0), PlayStep::kStarted);
+    WaitMs(500);
+    player_->SetStream(2, -1);
+    WaitMs(100);
+    const uint64_t stopped = host_->device(2).counters().sampleBlocks;
+    WaitMs(300);
+    EXPECT_EQ(host_->device(2).counters().sampleBlocks, stopped);
+    player_->SetStream(2, 1);
+    WaitMs(500);
+    EXPECT_GT(host_->device(2).counters().sampleBlocks, stopped + 100);
+    player_->Stop();
+    const auto received = ReceivedSamples();
+    // Well before the end: STOP darkens the devices one after the other.
+    ASSERT_GT(received[2].size(), 30000u);
+    const std::vector<LitSample> rejoined(received[2].end() - 30000, received[2].end() - 10000);
+    EXPECT_LT(std::abs(MedianIndexDifference(received[0], rejoined)), 500.0);
     ExpectOutOfSampleOutputAndDark();
 }
 
