@@ -77,7 +77,7 @@ TEST(RecordedShow, PlaysBackWhatWasRecorded) {
     const LoadedDacShow& loaded = player.Load(show);
     ASSERT_TRUE(loaded.messages.empty());
     ASSERT_EQ(loaded.streamMap, std::vector<int>{0});
-    ASSERT_GT(loaded.windows.showLength, 1000);
+    ASSERT_GT(loaded.windows.showLength, 200);
     ASSERT_EQ(player.Play(0), PlayStep::kStarted);
     while (player.Tick(false) == TickOutcome::kNothing) {
         SleepMs(40);

@@ -38,6 +38,15 @@ using testing::LoopbackAddress;
 using testing::SampleLit;
 
 constexpr uint8_t kFirstAddress = 151;
+
+// Under ThreadSanitizer a device may fall so far behind that the player restarts the devices
+// (as it should): such a run is good for what the thread checker watches, not for counting
+// the restarts.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kSlowedDown = true;
+#else
+constexpr bool kSlowedDown = false;
+#endif
 constexpr int kDevices = 3;
 
 double SteadyMs() {
@@ -211,7 +220,9 @@ TEST_F(ShowPlaybackEndToEnd, DevicesFollowTheirStreamsAndASeekInStepWithTheAudio
                 EXPECT_NEAR(samples[i].index, (target + 50) * 100.0, 3000.0) << d;
             }
         }
-        EXPECT_EQ(jumps, 1) << d;
+        if (!kSlowedDown) {
+            EXPECT_EQ(jumps, 1) << d;
+        }
     }
     // In step: at the same moments the devices send the same show time. The median over the
     // run, so that a moment the busy receiving thread was late does not count.
