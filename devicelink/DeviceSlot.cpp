@@ -109,6 +109,8 @@ void SlotSampleRings::Reset() {
         bin.store(0, std::memory_order_relaxed);
     }
     blockLatenessMaxUs.store(0, std::memory_order_relaxed);
+    pauseLoopLength.store(0, std::memory_order_relaxed);
+    pauseLoopPosition = 0;
 }
 
 void SlotStatistics::Reset() {

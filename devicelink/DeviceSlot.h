@@ -12,6 +12,7 @@
 #include "devicelink/ExchangeClass.h"
 #include "devicelink/Keystream.h"
 #include "devicelink/LaserPoint.h"
+#include "devicelink/PackedSample.h"
 #include "devicelink/ProjectorCorrection.h"
 #include "devicelink/SampleRing.h"
 #include "devicelink/StreamBuffer.h"
@@ -147,6 +148,13 @@ struct SlotSampleRings {
     static constexpr uint32_t kLatenessBinUs = 50;
     std::atomic<uint32_t> blockLateness[kLatenessBins];
     std::atomic<uint32_t> blockLatenessMaxUs;
+    // A paused show repeats this loop of samples, already corrected, instead of draining the
+    // output ring (whose counters then stand still). The length is set and cleared under
+    // frameMutex; 0 = the ring plays. The loop holds at least one block when set.
+    static constexpr uint32_t kPauseLoopCapacity = 30000;
+    PackedSample pauseLoop[kPauseLoopCapacity];
+    std::atomic<uint32_t> pauseLoopLength;
+    uint32_t pauseLoopPosition;  // next sample of the loop to send, under frameMutex
 
     void Reset();  // empty rings over the whole capacity, 6-byte elements
 };

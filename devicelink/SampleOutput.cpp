@@ -17,6 +17,37 @@ const PackedSample* SampleAt(const SampleRing& ring, uint32_t index) {
     return reinterpret_cast<const PackedSample*>(ring.samples + index * kPackedSampleSize);
 }
 
+// The next block of a paused show's loop: sent as it is (it was corrected when first sent), the
+// ring's counters untouched.
+size_t TakePauseLoopBlock(DeviceSlot& slot, uint8_t* out, uint32_t blockCounter, uint32_t nowMs,
+                          bool extraBlock, bool onlyIfUnlocked) {
+    std::unique_lock<std::mutex> guard(slot.frames.frameMutex, std::defer_lock);
+    if (onlyIfUnlocked) {
+        if (!guard.try_lock()) {
+            return 0;
+        }
+    } else {
+        guard.lock();
+    }
+    SlotSampleRings& samples = slot.samples;
+    const uint32_t length = samples.pauseLoopLength.load(std::memory_order_relaxed);
+    if (length < kBlockSamples) {
+        return 0;  // resumed meanwhile: the ring goes on at the next tick
+    }
+    if (extraBlock) {
+        samples.sampleCatchUp.store(0, std::memory_order_relaxed);
+    }
+    const uint32_t position = samples.pauseLoopPosition % length;
+    const uint32_t firstCount = std::min(kBlockSamples, length - position);
+    const wire::SampleBlockHeader header{
+        blockCounter, nowMs, samples.outputRing.readCounter.load(std::memory_order_relaxed), 0};
+    const size_t bytes = wire::BuildSampleBlock(
+        out, header, std::span<const PackedSample>(samples.pauseLoop + position, firstCount),
+        std::span<const PackedSample>(samples.pauseLoop, kBlockSamples - firstCount));
+    samples.pauseLoopPosition = (position + kBlockSamples) % length;
+    return bytes;
+}
+
 }  // namespace
 
 bool SampleBlockDue(uint16_t tick, uint16_t selector, bool catchUp, bool& extraBlock) {
@@ -44,6 +75,9 @@ size_t TakeSampleBlock(int slotIndex, uint8_t* out, uint32_t blockCounter, uint3
         return 0;
     }
     DeviceSlot& slot = Devices().slots[slotIndex];
+    if (slot.samples.pauseLoopLength.load(std::memory_order_acquire) != 0) {
+        return TakePauseLoopBlock(slot, out, blockCounter, nowMs, extraBlock, onlyIfUnlocked);
+    }
     SampleRing& ring = slot.samples.outputRing;
     const uint32_t written = ring.writeCounter.load(std::memory_order_acquire);
     const uint32_t read = ring.readCounter.load(std::memory_order_acquire);

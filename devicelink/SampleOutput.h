@@ -33,6 +33,8 @@ bool NextSampleTick(int slotIndex, bool& extraBlock);
 // the write counter, and returns 1,244. Takes only the frame mutex; never allocates. With
 // onlyIfUnlocked a held frame mutex makes it return 0 and change nothing (the correction then
 // runs under the mutex), so that a thread serving several slots never waits for one.
+// While the slot's pause loop is set, the block comes from the loop instead, uncorrected, and
+// the ring's counters stay as they are.
 size_t TakeSampleBlock(int slotIndex, uint8_t* out, uint32_t blockCounter, uint32_t nowMs,
                        bool extraBlock, bool onlyIfUnlocked = false);
 

@@ -45,7 +45,8 @@ def allowed_folders(folder, sub):
     if folder == "devsim":
         return base | {"devicelink", folder}
     if folder == "vorixctl":
-        # The flash run and the recorder are logic shared with the window (plain C++, no Qt).
+        # The flash run, the recorder and the sampler show player are logic shared with the
+        # window (plain C++, no Qt).
         return base | {"devicelink", "maintenance", "sampler", folder}
     if folder == "pagekit":
         return base | {"devicelink", "pagekit"}

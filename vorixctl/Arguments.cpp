@@ -47,6 +47,10 @@ bool ParseCommandArguments(const std::vector<std::string>& arguments, AcceptedOp
             if (!TakeFlag(accepted.autotrig, out.autotrig, argument, error)) {
                 return false;
             }
+        } else if (argument == "--info") {
+            if (!TakeFlag(accepted.info, out.info, argument, error)) {
+                return false;
+            }
         } else if (argument == "--seconds" || argument.starts_with("--seconds=")) {
             if (!accepted.seconds) {
                 error = "unknown option '--seconds'";

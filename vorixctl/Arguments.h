@@ -17,6 +17,7 @@ struct AcceptedOptions {
     bool force = false;
     bool seconds = false;
     bool autotrig = false;
+    bool info = false;
 };
 
 struct CommandArguments {
@@ -25,6 +26,7 @@ struct CommandArguments {
     bool all = false;
     bool force = false;
     bool autotrig = false;
+    bool info = false;
     std::optional<uint32_t> durationMs;  // --seconds N (or --seconds=N)
 };
 

@@ -96,6 +96,8 @@ std::string OverallHelp() {
                "                                  diff FILE\n"
                "  record SHOW.ini DEVICE... [--seconds N] [--autotrig] [--json]\n"
                "                                  record sampler devices into a sampler show\n"
+               "  play SHOW.ini [--seconds N]     play a sampler show on the devices it names\n"
+               "       [--info] [--json]\n"
                "\n"
                "vorixctl --version prints the version.\n"
                "Commands that open a device accept --force: open it even while it is busy.\n"
@@ -195,10 +197,18 @@ std::string CommandHelp(std::string_view command) {
             "Samples arrive on UDP port 41955, on the address [Global] Sampler_Interface of\n"
             "the settings names (all addresses without it). A device that cannot record is\n"
             "refused with status 7.\n";
+    } else if (command == "play") {
+        text =
+            "Usage: vorixctl play SHOW.ini [--seconds N] [--info] [--json] [--force]\n"
+            "Opens the devices `vorixctl list` shows and plays the sampler show on the output\n"
+            "devices its projector sections name, with its audio, until the show ends, Ctrl-C,\n"
+            "SIGTERM or N seconds; then every device leaves sample output and is blanked.\n"
+            "--info prints the show's streams, lengths, windows and devices without playing.\n"
+            "--json prints the same, and after playing what was played, as JSON.\n";
     } else {
         return {};
     }
-    const bool takesDevice = command != "list" && command != "monitor";
+    const bool takesDevice = command != "list" && command != "monitor" && command != "play";
     return text + "\n" + (takesDevice ? std::string(kDeviceText) + "\n" : std::string()) +
            kExitText;
 }

@@ -31,6 +31,7 @@ constexpr CommandEntry kCommands[] = {
     {"dmx", vorix::ctl::RunDmx},
     {"test-pattern", vorix::ctl::RunTestPattern},
     {"monitor", vorix::ctl::RunMonitor},
+    {"play", vorix::ctl::RunPlay},
     {"flash", vorix::ctl::RunFlash},
     {"settings", vorix::ctl::RunSettings},
     {"record", vorix::ctl::RunRecord},

@@ -6,6 +6,7 @@
 #include "correction/pages/ColorCorrectionPage.h"
 #include "pagekit/StartupSettings.h"
 #include "sampler/pages/RecorderPage.h"
+#include "sampler/pages/ShowPlayerPage.h"
 
 namespace vorix::sampler {
 namespace {
@@ -21,19 +22,32 @@ SamplerPage::SamplerPage(pagekit::PageHost& host, QWidget* parent) : Page(host, 
     subPages_->setCurrentIndex(kPlayer);
     correction::AddGlobalMasterLevel(host, subPages_->widget(kPlayer), 500, 10);
     QTimer* timer = AddTimer("Timer_ADC_Sampler", 40, false);
+    player_ = new ShowPlayerPage(host, timer, subPages_->widget(kPlayer));
+    connect(player_, &ShowPlayerPage::RecorderAllowed, this,
+            [this](bool allowed) { subPages_->setTabVisible(kRecorder, allowed); });
     QWidget* recorderTab = subPages_->widget(kRecorder);
     auto* layout = new QVBoxLayout(recorderTab);
     recorder_ = new RecorderPage(
         host, *timer, [this](bool visible) { subPages_->setTabVisible(kPlayer, visible); },
         recorderTab);
     layout->addWidget(recorder_);
+    // Leaving the player closes its streams; coming back loads the show again.
+    connect(subPages_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == kPlayer) {
+            player_->Entered();
+        } else {
+            player_->Left();
+        }
+    });
 }
 
 void SamplerPage::Start() {
+    player_->Start();
     recorder_->Start();
 }
 
 void SamplerPage::Stop() {
+    player_->Stop();
     recorder_->Stop();
     Page::Stop();
 }

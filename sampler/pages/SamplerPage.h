@@ -18,6 +18,7 @@ class SamplerPage : public pagekit::Page {
     // "Sampler_Player" and "Sampler_Recorder", each with its sub-page.
     bool OpensAsDefaultPage(const std::string& name) override;
     void Start() override;
+    // The show player stops first (its devices end dark), then the recorder, then the timers.
     void Stop() override;
 
     RecorderPage& recorder() { return *recorder_; }
@@ -25,6 +26,7 @@ class SamplerPage : public pagekit::Page {
   private:
     QTabWidget* subPages_ = nullptr;
     RecorderPage* recorder_ = nullptr;
+    class ShowPlayerPage* player_ = nullptr;
 };
 
 }  // namespace vorix::sampler

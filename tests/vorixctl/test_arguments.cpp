@@ -33,6 +33,9 @@ TEST(CommandArguments, OptionsAndPositionalArguments) {
         {{"--json"}, {.force = true}, false, {}, std::nullopt, "unknown option '--json'"},
         {{"--seconds", "1"}, {.json = true}, false, {}, std::nullopt, "unknown option"},
         {{"--frobnicate"}, everything, false, {}, std::nullopt, "unknown option '--frobnicate'"},
+        {{"show.ini", "--info"}, {.info = true}, true, {"show.ini"}, std::nullopt, ""},
+        {{"--info"}, everything, false, {}, std::nullopt, "unknown option '--info'"},
+        {{"--info", "--info"}, {.info = true}, false, {}, std::nullopt, "given twice"},
         // A single dash is not an option: it could be a device name.
         {{"-x"}, everything, true, {"-x"}, std::nullopt, ""},
     };

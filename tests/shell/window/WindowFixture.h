@@ -29,10 +29,18 @@ class WindowTest : public ::testing::Test {
 
     // The control with this design name; fails the test when there is none.
     template <class Control>
+    // The control of that design name; where sub-pages each carry one (the sampler's player
+    // and recorder), the one on the sub-page shown.
     Control* control(const char* name) {
-        auto* found = window_->findChild<Control*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        const auto found = window_->findChildren<Control*>(QString::fromLatin1(name));
+        EXPECT_FALSE(found.isEmpty()) << name;
+        for (Control* candidate : found) {
+            auto* widget = qobject_cast<QWidget*>(candidate);
+            if (found.size() == 1 || widget == nullptr || widget->isVisibleTo(window_.get())) {
+                return candidate;
+            }
+        }
+        return found.isEmpty() ? nullptr : found.front();
     }
     shell::TForm1& window() { return *window_; }
     devsim::SimHost& host() { return *host_; }

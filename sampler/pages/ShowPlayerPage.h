@@ -1,0 +1,111 @@
+#pragma once
+// The sub-page "Player" of the "Sampler" page (TabSheet_ADC_Player): the sampler show player's
+// controls over ShowPlayer, the display of the sampler's timer while a show plays, and the
+// screen blackout. What it decides is in sampler/ShowPlayer and sampler/PlayerControls.
+#include <QPoint>
+#include <QWidget>
+#include <cstdint>
+#include <memory>
+
+#include "pagekit/PageHost.h"
+#include "platform/AudioPlayer.h"
+#include "platform/MonitorPower.h"
+#include "sampler/ShowAudio.h"
+#include "sampler/ShowOutputControl.h"
+#include "sampler/ShowPlayer.h"
+
+class QCheckBox;
+class QShowEvent;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QMessageBox;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QTimer;
+
+namespace vorix::sampler {
+
+class ShowPlayerPage : public QWidget {
+    Q_OBJECT
+
+  public:
+    // timer: the sampler's display timer (Timer_ADC_Sampler), shared with the recorder.
+    ShowPlayerPage(pagekit::PageHost& host, QTimer* timer, QWidget* parent = nullptr);
+    ~ShowPlayerPage() override;
+
+    // The devices are open: the output device list and the show list.
+    void Start();
+    // The window closes: the show stops (its devices end dark), the monitors come back on.
+    void Stop();
+    // The sub-page is left (files closed, the show reloads on return) or entered.
+    void Left();
+    void Entered();
+    // Where the monitors are switched; tests hand in a fake.
+    void SetMonitorPower(std::unique_ptr<MonitorPower> power);
+
+    ShowPlayer& player() { return *player_; }
+
+  Q_SIGNALS:
+    // The "Recorder" sub-page is hidden while a show plays.
+    void RecorderAllowed(bool allowed);
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void RefreshOutputs();
+    void Load();
+    void PressPlay();
+    void PressStop();
+    void ShowStopped();
+    void SelectStream();
+    void TickDevice(int row, bool ticked);
+    void OnTimer();
+    void DrawPreview();
+    void WakeMonitors();
+    void FillShowList();
+    void SaveShow();
+
+    pagekit::PageHost& host_;
+    QTimer* timer_;
+    AudioPlayer audioPlayer_;
+    PlayerShowAudio audio_{audioPlayer_};
+    LinkShowDeviceControl control_;
+    SteadyShowTime time_;
+    std::unique_ptr<ShowPlayer> player_;
+    std::unique_ptr<MonitorPower> monitors_;
+    bool blanked_ = false;
+    QPoint blankedAt_;
+    bool reloadPending_ = false;
+    bool fillingDevices_ = false;
+    size_t listed_ = SIZE_MAX;  // devices the output list was made from
+
+    QComboBox* showPath_ = nullptr;
+    QCheckBox* autoPlay_ = nullptr;
+    QPushButton* showFileButton_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QPushButton* audioButton_ = nullptr;
+    QLineEdit* audioEdit_ = nullptr;
+    QListWidget* streams_ = nullptr;
+    QListWidget* devices_ = nullptr;
+    QPushButton* play_ = nullptr;
+    QPushButton* stop_ = nullptr;
+    QSlider* volume_ = nullptr;
+    QLabel* volumeLabel_ = nullptr;
+    QSlider* offset_ = nullptr;
+    QLabel* offsetLabel_ = nullptr;
+    QSlider* pauseLength_ = nullptr;
+    QSlider* position_ = nullptr;
+    QCheckBox* loop_ = nullptr;
+    QCheckBox* blackout_ = nullptr;
+    QLabel* showPosition_ = nullptr;
+    QPlainTextEdit* memo_ = nullptr;
+    QLabel* image_ = nullptr;
+    QMessageBox* blackoutMessage_ = nullptr;
+};
+
+}  // namespace vorix::sampler
