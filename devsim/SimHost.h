@@ -55,6 +55,8 @@ class SimHost {
     SimDevice& stoppedDevice(size_t index) { return *devices_[index].device; }
     // Fault switches of a device; may be flipped from any thread while the loop runs.
     FaultSwitches& faults(size_t index) { return *devices_[index].faults; }
+    // Card fault switches of a device; may be flipped from any thread while the loop runs.
+    SdFaults& sdFaults(size_t index) { return devices_[index].device->files().card().faults(); }
 
   private:
     struct DeviceEntry {
