@@ -17,6 +17,11 @@ struct FaultSettings {
     std::optional<double> dropOut;    // share 0..1 of answers lost
     std::optional<uint32_t> delayMs;  // every answer goes out this much later
     std::optional<int> lengthDelta;   // replies cut (negative) or padded with zeros (positive)
+    // Card faults (see SdFaults): the byte a write is cut short at, whether every time, and the
+    // byte reads fail from.
+    std::optional<int64_t> sdShortWriteAt;
+    std::optional<bool> sdShortWriteAlways;
+    std::optional<int64_t> sdReadFailsAt;
 };
 
 class FaultSwitches {
