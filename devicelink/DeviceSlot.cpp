@@ -172,6 +172,7 @@ void DeviceReport::Reset() {
     info.dmxPortMode = 0;
     std::memset(deviceValues, 0, sizeof deviceValues);
     fileSystemVariant = kLargeFileRecords;
+    learnedFileSystemVariant.store(0, std::memory_order_relaxed);
     readProtectionLevel = 0;
     writeProtectionWord = 0;
     open.store(0, std::memory_order_relaxed);

@@ -221,6 +221,9 @@ struct DeviceReport {
     DeviceInformation info;
     uint16_t deviceValues[16];
     uint8_t fileSystemVariant;  // 1 small records, 2 large records
+    // The variant the device's answer to opening the root folder showed (1 or 2); 0 until one
+    // did. It belongs to this open: a reused slot starts unknown again.
+    std::atomic<uint8_t> learnedFileSystemVariant;
     // Flash protection status as last queried: read-out protection level 0..2 (-1 = the query
     // failed) and the write-protection word (-1 as a word when that query failed).
     int32_t readProtectionLevel;

@@ -99,6 +99,34 @@ int SD_OpenDir(int slotIndex, uint8_t variant, const char* path, uint8_t* direct
     return result;
 }
 
+int SD_LearnVariant(int slotIndex, uint8_t& variant) {
+    if (!IsSlotIndex(slotIndex)) {
+        return kCommandNoSlot;
+    }
+    CommandSession session(slotIndex);
+    FileRequest request(slotIndex, wire::kDirectoryOpen, wire::kDeviceRecordOpenClose);
+    request.AppendZeros(wire::kLargeFileRecords.directory);
+    request.AppendPath("");
+    wire::FileReply reply;
+    const int exchanged = request.Exchange(slotIndex, kFilePolls, reply);
+    if (exchanged != kFileSuccess) {
+        return exchanged;
+    }
+    uint8_t learned = 0;
+    if (reply.dataLength == wire::kSmallFileRecords.directory) {
+        learned = 1;
+    } else if (reply.dataLength == wire::kLargeFileRecords.directory) {
+        learned = 2;
+    } else {
+        return kFileNoReply;
+    }
+    DeviceSlot& slot = Devices().slots[slotIndex];
+    slot.device.fileSystemVariant = learned;
+    slot.device.learnedFileSystemVariant.store(learned, std::memory_order_relaxed);
+    variant = learned;
+    return kFileSuccess;
+}
+
 int SD_ReadDir(int slotIndex, uint8_t variant, uint8_t* directoryRecord, uint8_t* entryRecord) {
     wire::FileRecordSizes sizes;
     if (const int refused = CheckSdArguments(slotIndex, variant, sizes); refused != kFileSuccess) {

@@ -26,6 +26,13 @@ inline constexpr uint32_t kSdOpenCreate = 10;  // write, create or truncate
 // Opens the directory at path ("" = root) into directoryRecord (sub 10).
 int SD_OpenDir(int slotIndex, uint8_t variant, const char* path, uint8_t* directoryRecord);
 
+// Opens the root folder (sub 10) to learn the device's variant: the request carries a large
+// directory record's space of zeros and then the empty path, which both variants read as the
+// root, and the record that comes back tells the variant (36 bytes: 1, 48: 2; another length is
+// kFileNoReply). On success the variant is stored in the slot (fileSystemVariant and
+// learnedFileSystemVariant); a failure leaves the slot as it was.
+int SD_LearnVariant(int slotIndex, uint8_t& variant);
+
 // Reads the next entry (sub 11): directoryRecord is sent and updated, entryRecord receives the
 // entry (size, attributes with 0x10 = directory, name; an empty name ends the directory).
 int SD_ReadDir(int slotIndex, uint8_t variant, uint8_t* directoryRecord, uint8_t* entryRecord);

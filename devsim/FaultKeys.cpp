@@ -12,6 +12,7 @@ namespace {
 constexpr uint32_t kMaxDelayMs = 60000;
 constexpr int kMaxLengthDelta = 64;
 constexpr uint32_t kMaxReorder = 64;
+constexpr int64_t kMaxFileByte = 0xFFFFFFFF;
 
 std::optional<double> ParseShare(std::string_view text) {
     const bool percent = !text.empty() && text.back() == '%';
@@ -141,6 +142,44 @@ const std::vector<FaultKey>& FaultKeys() {
           "share of capture packets cut to half their samples (the count stays)", "0"},
          [](std::string_view value, FaultSettings& settings) {
              return ApplyShare(value, settings.sampleShort);
+         }},
+        {{"sd-short-write", "N",
+          "a card write covering byte N of a file stores only the\n"
+          "bytes before N and comes back short, once",
+          "a card write covering byte N of a file stores the bytes before N and comes back short, "
+          "once",
+          "none"},
+         [](std::string_view value, FaultSettings& settings) -> std::string {
+             const auto byte = ParseInteger<int64_t>(value, 0, kMaxFileByte);
+             if (!byte) {
+                 return "a byte offset 0..4294967295";
+             }
+             settings.sdShortWriteAt = *byte;
+             settings.sdShortWriteAlways = false;
+             return {};
+         }},
+        {{"sd-short-write-always", "N", "as sd-short-write, every time",
+          "as `sd-short-write`, every time", "none"},
+         [](std::string_view value, FaultSettings& settings) -> std::string {
+             const auto byte = ParseInteger<int64_t>(value, 0, kMaxFileByte);
+             if (!byte) {
+                 return "a byte offset 0..4294967295";
+             }
+             settings.sdShortWriteAt = *byte;
+             settings.sdShortWriteAlways = true;
+             return {};
+         }},
+        {{"sd-read-fail", "N",
+          "card reads of a file fail from byte N on (a read crossing\n"
+          "N is cut there)",
+          "card reads of a file fail from byte N on (a read crossing N is cut there)", "none"},
+         [](std::string_view value, FaultSettings& settings) -> std::string {
+             const auto byte = ParseInteger<int64_t>(value, 0, kMaxFileByte);
+             if (!byte) {
+                 return "a byte offset 0..4294967295";
+             }
+             settings.sdReadFailsAt = *byte;
+             return {};
          }},
     };
     return keys;

@@ -24,6 +24,11 @@ struct FaultSettings {
     std::optional<uint32_t> sampleReorder;  // packets held back by up to this many periods
     std::optional<double> sampleBadFormat;  // share sent with unknown format bits
     std::optional<double> sampleShort;      // share cut short (half their samples missing)
+    // Card faults (see SdFaults): the byte a write is cut short at, whether every time, and the
+    // byte reads fail from.
+    std::optional<int64_t> sdShortWriteAt;
+    std::optional<bool> sdShortWriteAlways;
+    std::optional<int64_t> sdReadFailsAt;
 };
 
 class FaultSwitches {

@@ -210,6 +210,9 @@ SdResult SdCard::Read(uint32_t handle, size_t maximum, std::vector<uint8_t>& byt
     if ((file.mode & kSdModeRead) == 0) {
         return SdResult::kDenied;
     }
+    if (!faults_.ReadableBytes(file.position, maximum)) {
+        return SdResult::kDiskError;
+    }
     bytes.resize(maximum);
     const ssize_t got = pread(file.fd, bytes.data(), maximum, file.position);
     if (got < 0) {
@@ -242,7 +245,8 @@ SdResult SdCard::Write(uint32_t handle, const uint8_t* data, size_t count, size_
     const uint64_t freeClusters = total > used ? total - used : 0;
     const uint64_t limit = (ClustersOf(size, ClusterBytes()) + freeClusters) * ClusterBytes();
     const uint64_t room = limit > file.position ? limit - file.position : 0;
-    const size_t take = static_cast<size_t>(std::min<uint64_t>(count, room));
+    const size_t take =
+        faults_.WritableBytes(file.position, static_cast<size_t>(std::min<uint64_t>(count, room)));
     if (take == 0) {
         return SdResult::kOk;
     }

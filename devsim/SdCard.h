@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "devsim/SdFaults.h"
+
 namespace vorix::devsim {
 
 class UniqueFd;
@@ -105,6 +107,8 @@ class SdCard {
     SdResult Format();
 
     size_t openFiles() const { return files_.size(); }
+    // Fault switches of the card; safe to flip from any thread.
+    SdFaults& faults() { return faults_; }
 
   private:
     struct OpenFile {
@@ -127,6 +131,7 @@ class SdCard {
     void CloseAll();
 
     SdCardConfig config_;
+    SdFaults faults_;
     std::map<uint32_t, OpenFile> files_;
     std::map<uint32_t, OpenDirectoryListing> directories_;
     uint32_t nextHandle_ = 1;

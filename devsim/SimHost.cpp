@@ -87,6 +87,16 @@ void SendAnswer(int fd, const uint8_t* data, size_t length, uint32_t address, ui
     (void)sendto(fd, data, length, 0, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
 }
 
+void ApplyCardFaults(const FaultSettings& settings, SdFaults& faults) {
+    if (settings.sdShortWriteAt) {
+        faults.SetShortWriteAt(*settings.sdShortWriteAt,
+                               settings.sdShortWriteAlways.value_or(false));
+    }
+    if (settings.sdReadFailsAt) {
+        faults.SetReadFailsAt(*settings.sdReadFailsAt);
+    }
+}
+
 }  // namespace
 
 SimHost::SimHost(std::vector<SimDeviceConfig> devices, SimHostOptions options)
@@ -99,7 +109,10 @@ SimHost::SimHost(std::vector<SimDeviceConfig> devices, SimHostOptions options)
         entry.faults->Apply(config.faults);
         entry.capture = std::make_unique<CaptureStream>(
             config.capture, options_.faultSeed + devices_.size() + 0x5EED);
+        const FaultSettings deviceFaults = config.faults;
         entry.device = std::make_unique<SimDevice>(std::move(config));
+        ApplyCardFaults(options_.faults, entry.device->files().card().faults());
+        ApplyCardFaults(deviceFaults, entry.device->files().card().faults());
         devices_.push_back(std::move(entry));
     }
 }

@@ -59,6 +59,8 @@ class SimHost {
     // The device's capture stream: its counters and lost-sample log may be read while the loop
     // runs.
     const CaptureStream& capture(size_t index) const { return *devices_[index].capture; }
+    // Card fault switches of a device; may be flipped from any thread while the loop runs.
+    SdFaults& sdFaults(size_t index) { return devices_[index].device->files().card().faults(); }
 
   private:
     struct DeviceEntry {

@@ -112,6 +112,50 @@ TEST_F(CommandsSdCard, NoCardIsPassedThrough) {
     EXPECT_EQ(SD_OpenDir(kSlot, 3, "", directory.data()), kFileNoReply);
 }
 
+// The variant comes from opening the root folder; a reused slot has to learn it again, and an
+// open that fails teaches nothing.
+TEST_F(CommandsSdCard, LearnsTheVariantFromTheRootFolder) {
+    struct Case {
+        const char* what;
+        uint8_t deviceVariant;
+        bool card;
+        bool silent;
+        int wantResult;
+        uint8_t wantLearned;
+    };
+    const std::vector<Case> cases = {
+        {"small records", 1, true, false, kFileSuccess, 1},
+        {"large records", 2, true, false, kFileSuccess, 2},
+        {"no card", 1, false, false, kFileNoCard, 0},
+        {"silent", 1, true, true, kFileNoReply, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchFolder card("vorix-sd");
+        devsim::SimDeviceConfig config = devsim::DefaultDeviceConfig(1);
+        config.address = LoopbackAddress(74);
+        config.sdCardFolder = c.card ? card.path().string() : std::string();
+        config.fileSystemVariant = c.deviceVariant;
+        ASSERT_TRUE(StartHost({config}));
+        ASSERT_EQ(Attach(kSlot, config.address), kInfoSupported);
+        const DeviceSlot& slot = Devices().slots[kSlot];
+        EXPECT_EQ(slot.device.learnedFileSystemVariant.load(), 0);
+        if (c.silent) {
+            StopHost();
+        }
+        uint8_t variant = 0;
+        EXPECT_EQ(SD_LearnVariant(kSlot, variant), c.wantResult);
+        EXPECT_EQ(slot.device.learnedFileSystemVariant.load(), c.wantLearned);
+        if (c.wantResult == kFileSuccess) {
+            EXPECT_EQ(variant, c.wantLearned);
+            EXPECT_EQ(slot.device.fileSystemVariant, c.wantLearned);
+        } else {
+            EXPECT_EQ(slot.device.fileSystemVariant, 2);  // the default stays
+        }
+        Detach(kSlot);
+    }
+}
+
 TEST_F(CommandsSdCard, SilentDeviceGivesNoReply) {
     devsim::SimDeviceConfig config = devsim::DefaultDeviceConfig(1);
     config.address = LoopbackAddress(72);

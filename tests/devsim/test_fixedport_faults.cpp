@@ -168,5 +168,35 @@ TEST(DevsimFaultOptions, HostWideOptionsAndDeviceKeys) {
     }
 }
 
+TEST(DevsimFaultOptions, CardFaultsReachTheCard) {
+    CommandLine commandLine;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine(
+        {"--sd-read-fail=700", "--device", "address=127.0.0.63,sd-short-write-always=3000",
+         "--device", "address=127.0.0.64,sd-short-write=100"},
+        commandLine, error))
+        << error;
+    SimHost host(commandLine.devices, commandLine.host);
+    // Every time: both writes covering byte 3000 stop there.
+    EXPECT_EQ(host.sdFaults(0).WritableBytes(2900, 512), 100u);
+    EXPECT_EQ(host.sdFaults(0).WritableBytes(2900, 512), 100u);
+    // Once: the second write goes through whole.
+    EXPECT_EQ(host.sdFaults(1).WritableBytes(0, 512), 100u);
+    EXPECT_EQ(host.sdFaults(1).WritableBytes(0, 512), 512u);
+    for (size_t device : {0u, 1u}) {
+        size_t maximum = 512;
+        EXPECT_TRUE(host.sdFaults(device).ReadableBytes(512, maximum));
+        EXPECT_EQ(maximum, 188u);
+        EXPECT_FALSE(host.sdFaults(device).ReadableBytes(700, maximum));
+    }
+
+    for (const char* bad :
+         {"--sd-read-fail=-1", "--sd-short-write=x", "--sd-short-write-always=4294967296"}) {
+        SCOPED_TRACE(bad);
+        CommandLine ignored;
+        EXPECT_FALSE(ParseCommandLine({bad}, ignored, error));
+    }
+}
+
 }  // namespace
 }  // namespace vorix::devsim
