@@ -5,22 +5,10 @@
 #include <memory>
 
 #include "devicelink/ByteOrder.h"
+#include "maintenance/HexDigit.h"
 
 namespace vorix::maintenance {
 namespace {
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
 
 void DecipherBody(uint8_t* buffer, size_t fileSize, const XteaKey& key) {
     const size_t blocks = (fileSize - kMagicLength + 7) / 8;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "maintenance/DataSetControls.h"
+#include "maintenance/HexDigit.h"
 #include "maintenance/SettingKeys.h"
 
 namespace vorix::maintenance {
@@ -21,19 +22,6 @@ std::string UtcText(uint64_t seconds) {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S UTC", &utc);
     return text;
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 bool ParseRecord(const std::string& hex, std::array<uint8_t, kConfigBlockSize>& record) {
