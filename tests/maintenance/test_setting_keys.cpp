@@ -51,7 +51,7 @@ std::string OtherValue(const SettingKey& key, const DataSetControls& controls) {
         case SettingKind::Number:
             return "12";
         case SettingKind::Address:
-            return "10.1.2.3";
+            return "198.18.1.3";
         case SettingKind::Flag:
             return key.get(controls) == "true" ? "false" : "true";
         case SettingKind::Choice:
@@ -110,7 +110,7 @@ TEST(SettingKeys, ValuesTakeThePageLimitsOrAreRefused) {
         {"autostart_file", "off", true, "OFF"},
         {"dj_mode", "On", true, "true"},
         {"art_poll_reply", "1", true, "true"},
-        {"ip_address", "192.168.1.20", true, "192.168.1.20"},
+        {"ip_address", "198.18.1.20", true, "198.18.1.20"},
         {"artnet_universe", "12a", false, ""},
         {"artnet_universe", "", false, ""},
         {"ip_address", "1.2.3.256", false, ""},

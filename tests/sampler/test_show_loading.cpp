@@ -148,8 +148,8 @@ TEST_F(ShowLoading, StreamsDevicesWindowsAndMessages) {
     testing::ShowFileSpec spec;
     spec.audioFile = "SONG.WAV";  // another case than on the disk
     spec.audioOffset = "-250";
-    spec.streams = {{"sub dir\\A;1.lsd", "R-1", "10.0.0.1", "rec one"},
-                    {"b.lsd", "", "10.0.0.2", ""},
+    spec.streams = {{"sub dir\\A;1.lsd", "R-1", "198.18.0.1", "rec one"},
+                    {"b.lsd", "", "198.18.0.2", ""},
                     {"missing.lsd", "", "", "x"},
                     {"bad.lsd", "R-4", "", ""},
                     {"C:\\shows\\b.lsd", "R-5", "", ""}};
@@ -166,7 +166,7 @@ TEST_F(ShowLoading, StreamsDevicesWindowsAndMessages) {
     EXPECT_EQ(show.audio.lengthMs, 3000);
     EXPECT_EQ(show.audioOffsetMs, -250);
     ASSERT_EQ(show.streams.size(), 5u);
-    const char* texts[] = {"1:rec one@R-1", "2:@10.0.0.2", "3:x@?", "4:@R-4", "5:@R-5"};
+    const char* texts[] = {"1:rec one@R-1", "2:@198.18.0.2", "3:x@?", "4:@R-4", "5:@R-5"};
     for (size_t s = 0; s < 5; ++s) {
         EXPECT_EQ(show.streams[s].listText, texts[s]);
     }

@@ -81,7 +81,7 @@ TEST_F(VorixctlSettings, SetStoresWithThePageLimitsAndSurvivesAPowerCycle) {
 
     const CtlResult set = Settings(
         "set artnet_universe=70000 expert_dmx_address=512 user_string2=Front "
-        "expert_mode=autoip dj_mode=on stripe_length=6 ip_address=10.0.0.9 "
+        "expert_mode=autoip dj_mode=on stripe_length=6 ip_address=198.18.0.9 "
         "dmx_out_source='ArtNet Player' --json");
     ASSERT_EQ(set.exitCode, 0) << set.errors;
     EXPECT_TRUE(Contains(set.errors, "artnet_universe '70000' is out of range; storing '0'"))
@@ -94,7 +94,7 @@ TEST_F(VorixctlSettings, SetStoresWithThePageLimitsAndSurvivesAPowerCycle) {
     const std::string expected =
         "{\"artnet_universe\": 0, \"expert_dmx_address\": 512, \"user_string2\": \"Front\", "
         "\"expert_mode\": \"AutoIP\", \"dj_mode\": true, \"stripe_length\": 4, "
-        "\"ip_address\": \"10.0.0.9\", \"dmx_out_source\": \"ArtNet Player\", "
+        "\"ip_address\": \"198.18.0.9\", \"dmx_out_source\": \"ArtNet Player\", "
         "\"number_of_writes\": " +
         std::to_string(writes + 1) + "}\n";
     const std::string keys =
