@@ -137,18 +137,36 @@ void RecordingTrack::Append(const SampleRing& ring, uint32_t firstCounter, uint3
     if (!report_.started) {
         report_.started = true;
         report_.firstStreamIndex = StreamIndexOf(ring, firstCounter);
+        // Runs begun after the first sample taken are still to come in the file.
         runsSeen_ = ring.capture.runs.load(std::memory_order_acquire);
+        for (uint32_t back = 0; back < kCaptureRunSlots && runsSeen_ > 0; ++back) {
+            const CaptureRun& run = ring.capture.run[(runsSeen_ - 1) % kCaptureRunSlots];
+            if (static_cast<int32_t>(run.counter.load(std::memory_order_relaxed) - firstCounter) <=
+                0) {
+                break;
+            }
+            --runsSeen_;
+        }
     }
     if (resumed_) {
         resumed_ = false;
         Note({LossKind::Cut, report_.samplesWritten, StreamIndexOf(ring, firstCounter), 0});
     }
-    // Runs that began inside this stretch are cuts in the file.
+    // Runs that began inside this stretch are cuts in the file. A run the writer began after
+    // this stretch was taken starts beyond it, behind samples of the old run still held back:
+    // its cut belongs to a later stretch.
     const uint32_t runs = ring.capture.runs.load(std::memory_order_acquire);
     for (; runsSeen_ < runs; ++runsSeen_) {
         const CaptureRun& run = ring.capture.run[runsSeen_ % kCaptureRunSlots];
-        const uint32_t into = run.counter.load(std::memory_order_relaxed) - firstCounter;
-        Note({LossKind::Cut, report_.samplesWritten + std::min(into, count),
+        const int32_t into =
+            static_cast<int32_t>(run.counter.load(std::memory_order_relaxed) - firstCounter);
+        if (into > static_cast<int32_t>(count)) {
+            break;
+        }
+        if (into < 0) {
+            continue;  // begun in samples a resume skipped: the resume's cut stands for it
+        }
+        Note({LossKind::Cut, report_.samplesWritten + static_cast<uint32_t>(into),
               run.index.load(std::memory_order_relaxed), 0});
     }
     for (uint32_t s = 0; s < count;) {

@@ -402,13 +402,11 @@ class RecordingThroughAReopen : public Recording {
     int slotsBefore_ = 1;
 };
 
-// Not mended yet: now and then (most runs with the slots on one event loop, where the reopen
-// comes sooner) the file holds the old run's next sample where the cut says the new run begins.
-TEST_F(RecordingThroughAReopen, DISABLED_ASilentRecorderIsReopenedAndTheRecordingGoesOnAfterACut) {
+TEST_F(RecordingThroughAReopen, ASilentRecorderIsReopenedAndTheRecordingGoesOnAfterACut) {
     RecordOn(1);
 }
 
-TEST_F(RecordingThroughAReopen, DISABLED_OnAnEventLoopTheRecordingGoesOnAfterACut) {
+TEST_F(RecordingThroughAReopen, OnAnEventLoopTheRecordingGoesOnAfterACut) {
     RecordOn(16);
 }
 
