@@ -69,4 +69,15 @@ struct SampleRing {
     SampleCapture capture;
 };
 
+// Sample bytes of a capture ring as the receiver writes them and the live display reads them.
+// The display looks at the newest samples with nothing ordering it against the receiver (a torn
+// sample is at most a wrong dot), so both go through relaxed atomic bytes: plain moves on the
+// machine, defined behaviour in the language. Readers ordered by the counters read plainly.
+inline void StoreSampleByte(uint8_t& byte, uint8_t value) {
+    std::atomic_ref<uint8_t>(byte).store(value, std::memory_order_relaxed);
+}
+inline uint8_t LoadSampleByte(const uint8_t& byte) {
+    return std::atomic_ref<uint8_t>(const_cast<uint8_t&>(byte)).load(std::memory_order_relaxed);
+}
+
 }  // namespace vorix

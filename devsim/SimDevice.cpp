@@ -58,6 +58,7 @@ SimDevice::SimDevice(SimDeviceConfig config)
       files_(SdCardConfig{config_.sdCardFolder, false, config_.sdCapacityMiB},
              config_.fileSystemVariant, config_.sdFormatPolls) {
     keystream_.Reset();
+    deviceState_.store(config_.state, std::memory_order_relaxed);
     dmx_.SetInput(config_.dmxInput);
     if (config_.clock) {
         stream_.player().SetClock([clock = config_.clock] { return clock() * 1'000'000ull; });
@@ -274,6 +275,7 @@ size_t SimDevice::AnswerControl(uint32_t counter, const uint8_t* request, size_t
         return 0;
     }
     config_.state = control_.Apply(record, NowMs());
+    deviceState_.store(config_.state, std::memory_order_relaxed);
     if (record.networkMode == control::kEnterNetworkMode) {
         stream_.StartSession();
     }
@@ -304,6 +306,7 @@ bool SimDevice::Awake() {
     setupBlock_.Restarted();
     control_.Restarted();
     config_.state = control_.deviceState();
+    deviceState_.store(config_.state, std::memory_order_relaxed);
     return true;
 }
 
@@ -378,6 +381,7 @@ SimDeviceCounters SimDevice::counters() const {
     snapshot.dmxOutputWrites = dmxOutputWrites_.load(std::memory_order_relaxed);
     snapshot.lastDmxOutputAtUs = lastDmxOutputAtUs_.load(std::memory_order_relaxed);
     snapshot.sampleBlocks = sampleBlocks_.load(std::memory_order_relaxed);
+    snapshot.deviceState = deviceState_.load(std::memory_order_relaxed);
     return snapshot;
 }
 

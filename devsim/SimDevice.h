@@ -38,6 +38,7 @@ struct SimDeviceCounters {
     uint64_t dmxOutputWrites = 0;     // DMX output values taken
     int64_t lastDmxOutputAtUs = 0;    // steady clock when the latest of them arrived
     uint64_t sampleBlocks = 0;        // sample blocks taken
+    uint8_t deviceState = 0;          // the state the device reports
 };
 
 // A request that asked for a reply, as the exchange log keeps it: command, and for a system
@@ -181,6 +182,7 @@ class SimDevice {
     std::atomic<uint64_t> dmxOutputWrites_{0};
     std::atomic<int64_t> lastDmxOutputAtUs_{0};
     std::atomic<uint64_t> sampleBlocks_{0};
+    std::atomic<uint8_t> deviceState_{0};
 };
 
 }  // namespace vorix::devsim

@@ -51,6 +51,14 @@ void Line(PreviewImage& image, int x0, int y0, int x1, int y1, uint32_t colour) 
     }
 }
 
+// The receiver may be writing this sample right now.
+void LoadSample(const SampleRing& ring, uint32_t position, uint32_t size, uint8_t* out) {
+    const uint8_t* in = ring.samples + size_t{position} * size;
+    for (uint32_t i = 0; i < size; ++i) {
+        out[i] = LoadSampleByte(in[i]);
+    }
+}
+
 }  // namespace
 
 PreviewMode PreviewModeAt(int index) {
@@ -82,7 +90,8 @@ std::string MemoText(const SampleRing& ring, uint32_t elapsedMs) {
         static_cast<int>(capture.restored.load(std::memory_order_relaxed)));
     // The sample at the ring start.
     const uint32_t size = ElementSizeOf(ring);
-    const uint8_t* s = ring.samples + size_t{ring.start} * size;
+    uint8_t s[kMaxSampleSize];
+    LoadSample(ring, ring.start, size, s);
     PackedSample packed;
     std::copy_n(s, sizeof packed.bytes, packed.bytes);
     length += std::snprintf(text + length, sizeof text - static_cast<size_t>(length),
@@ -113,7 +122,8 @@ void DrawPreview(const SampleRing& ring, PreviewMode mode, PreviewImage& image) 
     int py = 0;
     for (uint32_t i = 0; i < drawn; ++i) {
         const uint32_t position = (first + i * step) % kSampleRingCapacity;
-        const uint8_t* s = ring.samples + size_t{position} * size;
+        uint8_t s[kMaxSampleSize];
+        LoadSample(ring, position, size, s);
         PackedSample packed;
         std::copy_n(s, sizeof packed.bytes, packed.bytes);
         const double weight = drawn > 1 ? static_cast<double>(i) / (drawn - 1) : 1.0;

@@ -43,7 +43,7 @@ void CopySamples(SampleRing& ring, uint32_t position, const uint8_t* payload, si
     for (size_t s = 0; s < count; ++s) {
         uint8_t* out = ring.samples + size_t{position} * stored;
         for (size_t i = 0; i < stored; ++i) {
-            out[i] = in[i] ^ wire::CaptureMask(i);
+            StoreSampleByte(out[i], static_cast<uint8_t>(in[i] ^ wire::CaptureMask(i)));
         }
         MarkFilled(ring, position, true);
         in += sampleSize;
@@ -54,7 +54,10 @@ void CopySamples(SampleRing& ring, uint32_t position, const uint8_t* payload, si
 void FillBlank(SampleRing& ring, uint32_t position, uint32_t count) {
     const size_t stored = ring.elementSize;
     for (uint32_t s = 0; s < count; ++s) {
-        std::copy_n(kBlankCentre, stored, ring.samples + size_t{position} * stored);
+        uint8_t* out = ring.samples + size_t{position} * stored;
+        for (size_t i = 0; i < stored; ++i) {
+            StoreSampleByte(out[i], kBlankCentre[i]);
+        }
         MarkFilled(ring, position, false);
         position = position + 1 == kRingSamples ? 0 : position + 1;
     }

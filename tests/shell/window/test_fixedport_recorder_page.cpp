@@ -76,11 +76,6 @@ class RecorderPageTest : public WindowTest {
 };
 
 TEST_F(RecorderPageTest, CaptureMonitorRecordPauseAndStop) {
-#if defined(__SANITIZE_THREAD__)
-    // Not mended yet: the live display reads the ring's samples while the receiver writes them,
-    // with nothing ordering the two.
-    GTEST_SKIP() << "the live display's reads of the ring are not ordered with the receiver's";
-#endif
     StartRig();
     ASSERT_EQ(active()->count(), 1);
     ASSERT_EQ(monitor()->count(), 1);
@@ -96,7 +91,7 @@ TEST_F(RecorderPageTest, CaptureMonitorRecordPauseAndStop) {
     active()->item(0)->setCheckState(Qt::Checked);
     EXPECT_FALSE(playerShown());
     EXPECT_TRUE(monitor()->isEnabled());
-    EXPECT_EQ(host().device(0).control().deviceState(), 8);  // capturing
+    EXPECT_EQ(host().device(0).counters().deviceState, 8);  // capturing
     QTest::qWait(400);
     const QString memo = control<QPlainTextEdit>("Memo_Sampler")->toPlainText();
     EXPECT_TRUE(memo.startsWith("Time: 0:00   Systick: 0:00\nSaNoDif: ")) << memo.toStdString();
