@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,9 @@ class Page : public QWidget {
     // Start-up of the normal mode, once the devices are open and listed: fill lists, show what
     // depends on the device count.
     virtual void Start() {}
+    // After Start: whether the page's tab is to be shown or hidden for the devices found; the
+    // window leaves it as it is when there is no such rule.
+    virtual std::optional<bool> ShownForDevices() const { return std::nullopt; }
     // The window closes: stop what runs and darken what this page lit (players, previews,
     // monitoring; setup mode is left). The base stops the page's timers.
     virtual void Stop();

@@ -161,6 +161,14 @@ void RecorderPage::Start() {
     sampler_->SetReceiverListening(listening);
 }
 
+void RecorderPage::AutoStart() {
+    for (int row = 0; row < active_->count(); ++row) {
+        active_->setCurrentRow(row);
+        active_->item(row)->setCheckState(Qt::Checked);
+    }
+    RecClicked();
+}
+
 void RecorderPage::Stop() {
     timer_.stop();
     sampler_->Stop();

@@ -34,6 +34,9 @@ class RecorderPage : public QWidget {
 
     // Start-up: the lists from the open devices, the sample receiver.
     void Start();
+    // The start-up action "RECORDER_AUTOSTART": every recorder entry selected and ticked in
+    // turn, then REC.
+    void AutoStart();
     // The window closes: recording stopped, monitors and captures ended, outputs dark.
     void Stop();
     Sampler& sampler() { return *sampler_; }

@@ -23,12 +23,14 @@ SamplerPage::SamplerPage(pagekit::PageHost& host, QWidget* parent) : Page(host, 
     correction::AddGlobalMasterLevel(host, subPages_->widget(kPlayer), 500, 10);
     QTimer* timer = AddTimer("Timer_ADC_Sampler", 40, false);
     player_ = new ShowPlayerPage(host, timer, subPages_->widget(kPlayer));
-    connect(player_, &ShowPlayerPage::RecorderAllowed, this,
-            [this](bool allowed) { subPages_->setTabVisible(kRecorder, allowed); });
+    connect(player_, &ShowPlayerPage::RecorderAllowed, this, [this](bool allowed) {
+        subPages_->setTabVisible(kRecorder, allowed && hasRecorders_);
+    });
     QWidget* recorderTab = subPages_->widget(kRecorder);
     auto* layout = new QVBoxLayout(recorderTab);
     recorder_ = new RecorderPage(
-        host, *timer, [this](bool visible) { subPages_->setTabVisible(kPlayer, visible); },
+        host, *timer,
+        [this](bool visible) { subPages_->setTabVisible(kPlayer, visible && hasOutputs_); },
         recorderTab);
     layout->addWidget(recorder_);
     // Leaving the player closes its streams; coming back loads the show again.
@@ -44,6 +46,17 @@ SamplerPage::SamplerPage(pagekit::PageHost& host, QWidget* parent) : Page(host, 
 void SamplerPage::Start() {
     player_->Start();
     recorder_->Start();
+    hasOutputs_ = !recorder_->sampler().outputs().empty();
+    hasRecorders_ = !recorder_->sampler().recorders().empty();
+    subPages_->setTabVisible(kPlayer, hasOutputs_);
+    subPages_->setTabVisible(kRecorder, hasRecorders_);
+    if (host().settings().startAction == pagekit::kStartActionRecorderAutostart) {
+        recorder_->AutoStart();
+    }
+}
+
+std::optional<bool> SamplerPage::ShownForDevices() const {
+    return hasOutputs_ || hasRecorders_;
 }
 
 void SamplerPage::Stop() {

@@ -17,7 +17,10 @@ class SamplerPage : public pagekit::Page {
 
     // "Sampler_Player" and "Sampler_Recorder", each with its sub-page.
     bool OpensAsDefaultPage(const std::string& name) override;
+    // Fills the lists; the sub-pages show for the roles of the devices found.
     void Start() override;
+    // Shown when any device found plays or records samples.
+    std::optional<bool> ShownForDevices() const override;
     // The show player stops first (its devices end dark), then the recorder, then the timers.
     void Stop() override;
 
@@ -25,6 +28,8 @@ class SamplerPage : public pagekit::Page {
 
   private:
     QTabWidget* subPages_ = nullptr;
+    bool hasOutputs_ = false;
+    bool hasRecorders_ = false;
     RecorderPage* recorder_ = nullptr;
     class ShowPlayerPage* player_ = nullptr;
 };

@@ -65,8 +65,12 @@ TForm1::TForm1(StartupEnvironment environment, QWidget* parent)
     setWindowTitle(QString::fromStdString(WindowTitle(false)));
     devices_ = DiscoverAndOpenDevices(settings_);
     totalDevices_->setText(QStringLiteral("%1 device(s) found.").arg(devices_.size()));
-    for (pagekit::Page* each : pages_) {
+    for (int i = 0; i < kPageCount; ++i) {
+        pagekit::Page* each = pages_[static_cast<size_t>(i)];
         each->Start();
+        if (const std::optional<bool> shown = each->ShownForDevices()) {
+            ShowPage(static_cast<Page>(i), *shown);
+        }
     }
     if (devices_.empty()) {
         ActivatePage(Page::Firmware);  // its panel tells that no interface was found

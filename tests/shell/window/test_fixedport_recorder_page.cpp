@@ -47,7 +47,7 @@ class Answers final : public pagekit::MessageBoxes, public pagekit::FileDialogs 
 
 class RecorderPageTest : public WindowTest {
   protected:
-    void StartRig() {
+    void StartRig(std::vector<std::string> arguments = {}) {
         devsim::SimDeviceConfig recorder = Device(1);
         recorder.hardwareId = 3;
         recorder.optionFlags = 1;  // records, plays nothing
@@ -55,7 +55,7 @@ class RecorderPageTest : public WindowTest {
         output.optionFlags = 2;  // plays, never records
         Serve({recorder, output});
         WriteSettings("[Global]\nSampler_Interface=127.0.0.1\n");
-        StartWindow();
+        StartWindow(std::move(arguments));
         control<QTabWidget>("PageControl")
             ->setCurrentWidget(window().findChild<QWidget*>("TabSheet_Sampler"));
         control<QTabWidget>("PageControl_ADC_RecPlay")
@@ -155,6 +155,55 @@ TEST_F(RecorderPageTest, CaptureMonitorRecordPauseAndStop) {
     EXPECT_FALSE(monitor()->isEnabled());
     EXPECT_FALSE(window().findChild<QTimer*>("Timer_ADC_Sampler")->isActive());
 }
+
+// The start-up action ticks every recorder and presses REC, which without a show file named
+// says so; capture keeps running.
+TEST_F(RecorderPageTest, RecorderAutostartCapturesAndRunsRec) {
+    StartRig({"-ACTION", "RECORDER_AUTOSTART"});
+    ASSERT_EQ(active()->count(), 1);
+    EXPECT_EQ(active()->currentRow(), 0);
+    EXPECT_EQ(active()->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(host().device(0).counters().deviceState, 8);  // capturing
+    EXPECT_EQ(answers_.boxes, std::vector<QString>{"Error: No file for recording selected."});
+    EXPECT_FALSE(playerShown());
+    EXPECT_TRUE(monitor()->isEnabled());
+}
+
+// Which of the sampler's pages the devices found call for.
+struct RoleCase {
+    const char* name;
+    std::vector<std::pair<int32_t, uint16_t>> devices;  // hardware id, option flags
+    bool samplerShown;
+    bool playerShown;
+    bool recorderShown;
+};
+
+class SamplerRoles : public WindowTest, public ::testing::WithParamInterface<RoleCase> {};
+
+TEST_P(SamplerRoles, PagesShowForTheRolesFound) {
+    std::vector<devsim::SimDeviceConfig> devices;
+    for (const auto& [hardwareId, optionFlags] : GetParam().devices) {
+        devsim::SimDeviceConfig config = Device(static_cast<int>(devices.size()) + 1);
+        config.hardwareId = hardwareId;
+        config.optionFlags = optionFlags;
+        devices.push_back(config);
+    }
+    Serve(devices);
+    WriteSettings("[Global]\nSampler_Interface=127.0.0.1\n");
+    StartWindow();
+    auto* subPages = control<QTabWidget>("PageControl_ADC_RecPlay");
+    EXPECT_EQ(window().isPageShown(shell::Page::Sampler), GetParam().samplerShown);
+    EXPECT_EQ(subPages->isTabVisible(0), GetParam().playerShown);
+    EXPECT_EQ(subPages->isTabVisible(1), GetParam().recorderShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, SamplerRoles,
+    ::testing::Values(RoleCase{"NeitherRole", {{1, 3}, {3, 3}}, false, false, false},
+                      RoleCase{"OutputsOnly", {{1, 0}, {2, 2}}, true, true, false},
+                      RoleCase{"RecorderOnly", {{4, 1}}, true, false, true},
+                      RoleCase{"Both", {{5, 0}}, true, true, true}),
+    [](const ::testing::TestParamInfo<RoleCase>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace vorix::testing

@@ -51,9 +51,13 @@ class SamplerPlayer : public WindowTest {
 
     // Two devices, a show of two 3 s streams (one each) with 3 s of audio in folder.
     void StartWith(const std::string& extraProjectorKeys = {}) {
-        Serve({Device(72), Device(73)});
+        devsim::SimDeviceConfig recorder = Device(72);
+        recorder.hardwareId = 3;  // records too: its sub-page shows while nothing plays
+        Serve({recorder, Device(73)});
         const std::string dir = folder.path().string();
-        WriteSettings("[Global]\nDefault_Tab=Sampler_Player\nShow_Folder=" + dir + "/\n");
+        WriteSettings(
+            "[Global]\nDefault_Tab=Sampler_Player\nSampler_Interface=127.0.0.1\nShow_Folder=" +
+            dir + "/\n");
         ASSERT_TRUE(WriteShowFile(dir + "/a.ini", {}));  // listed at the start
         StartWindow();
         std::setlocale(LC_NUMERIC, "C");

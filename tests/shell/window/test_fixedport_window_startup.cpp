@@ -68,13 +68,14 @@ TEST_F(WindowStartup, FilterThatRemovesEveryDeviceIsLikeNoDevice) {
     EXPECT_EQ(window().activePage(), Page::Firmware);
 }
 
+// The device plays samples, so the Sampler page shows too.
 TEST_F(WindowStartup, PagesAndTimersAsDesigned) {
     Serve({Device(7)});
     StartWindow();
     const std::pair<Page, bool> tabs[] = {
         {Page::ManualControl, true}, {Page::Player, false},  {Page::Debug, false},
         {Page::Ilda, false},         {Page::Firmware, true}, {Page::Audio, false},
-        {Page::AutoProgram, false},  {Page::Sampler, false}, {Page::ColorCorrection, false},
+        {Page::AutoProgram, false},  {Page::Sampler, true},  {Page::ColorCorrection, false},
         {Page::Safety, false},       {Page::ArtNet, false},  {Page::About, true},
         {Page::Settings, true},      {Page::Geometry, true}, {Page::ColorMapping, true},
     };
