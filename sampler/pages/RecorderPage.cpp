@@ -279,7 +279,9 @@ void RecorderPage::SetListColour(const char* colour) {
 }
 
 void RecorderPage::RecClicked() {
-    const RecStep step = sampler_->Rec(path_->currentText().toStdString(), autoTrig_->isChecked());
+    const ShowAudio audio = audio_();
+    const RecStep step = sampler_->Rec(path_->currentText().toStdString(), autoTrig_->isChecked(),
+                                       audio.file, audio.offsetMs);
     switch (step) {
         case RecStep::NoFile:
             pagekit::ShowError(host_.windowWidget(), "No file for recording selected.");
@@ -320,7 +322,7 @@ void RecorderPage::RecClicked() {
 }
 
 void RecorderPage::StopClicked() {
-    const std::vector<RecordedFile> files = sampler_->Stop();
+    const std::vector<RecordedFile> files = sampler_->Stop(audio_().file);
     stop_->setEnabled(false);
     rec_->setText("REC");
     SetListColour(nullptr);

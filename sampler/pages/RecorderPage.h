@@ -40,6 +40,12 @@ class RecorderPage : public QWidget {
     // The window closes: recording stopped, monitors and captures ended, outputs dark.
     void Stop();
     Sampler& sampler() { return *sampler_; }
+    // The player's audio file name and offset (ms), which REC and STOP write into the show.
+    struct ShowAudio {
+        std::string file;
+        int offsetMs = 0;
+    };
+    void SetAudioSource(std::function<ShowAudio()> audio) { audio_ = std::move(audio); }
 
   private:
     void ActiveTicked(QListWidgetItem* item);
@@ -58,6 +64,7 @@ class RecorderPage : public QWidget {
     pagekit::PageHost& host_;
     QTimer& timer_;
     std::function<void(bool)> showPlayer_;
+    std::function<ShowAudio()> audio_ = [] { return ShowAudio{}; };
     std::unique_ptr<Sampler> sampler_;
     std::unique_ptr<SampleReceiver> receiver_;
     std::string receiverError_;

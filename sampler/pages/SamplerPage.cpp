@@ -33,6 +33,9 @@ SamplerPage::SamplerPage(pagekit::PageHost& host, QWidget* parent) : Page(host, 
         [this](bool visible) { subPages_->setTabVisible(kPlayer, visible && hasOutputs_); },
         recorderTab);
     layout->addWidget(recorder_);
+    recorder_->SetAudioSource([this] {
+        return RecorderPage::ShowAudio{player_->audioFile(), player_->audioOffsetMs()};
+    });
     // Leaving the player closes its streams; coming back loads the show again.
     connect(subPages_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == kPlayer) {

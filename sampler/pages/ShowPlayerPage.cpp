@@ -457,14 +457,22 @@ void ShowPlayerPage::DrawPreview() {
     image_->setPixmap(picture);
 }
 
+std::string ShowPlayerPage::audioFile() const {
+    return audioEdit_->text().toStdString();
+}
+
+int ShowPlayerPage::audioOffsetMs() const {
+    return static_cast<int>(player_->offsetMs());
+}
+
 void ShowPlayerPage::SaveShow() {
     const LoadedDacShow& loaded = player_->loaded();
     if (loaded.showFile.empty()) {
         return;
     }
     SamplerShow show;
-    show.audioFile = audioEdit_->text().toStdString();
-    show.audioOffsetMs = static_cast<int>(player_->offsetMs());
+    show.audioFile = audioFile();
+    show.audioOffsetMs = audioOffsetMs();
     const std::vector<DeviceHandle>& outputs = player_->outputs();
     for (size_t d = 0; d < outputs.size(); ++d) {
         const DeviceSlot* slot = SlotOf(outputs[d]);

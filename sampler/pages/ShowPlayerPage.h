@@ -48,6 +48,9 @@ class ShowPlayerPage : public QWidget {
     void SetMonitorPower(std::unique_ptr<MonitorPower> power);
 
     ShowPlayer& player() { return *player_; }
+    // The audio file named on the page and the offset set, in ms.
+    std::string audioFile() const;
+    int audioOffsetMs() const;
 
   Q_SIGNALS:
     // The "Recorder" sub-page is hidden while a show plays.

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -15,6 +16,7 @@
 #include "WindowFixture.h"
 #include "pagekit/FileDialogs.h"
 #include "pagekit/MessageBoxes.h"
+#include "platform/IniFile.h"
 
 namespace vorix::testing {
 namespace {
@@ -122,8 +124,13 @@ TEST_F(RecorderPageTest, CaptureMonitorRecordPauseAndStop) {
     control<QPushButton>("Button_SamplerShowFile")->click();
     EXPECT_EQ(control<QComboBox>("ComboBox_ADC_Path")->currentText(), answers_.chosen);
 
+    // The show takes the player's audio file at REC and again at STOP.
+    control<QLineEdit>("Edit_DAC_Audio_File")->setText("intro.wav");
     control<QCheckBox>("CheckBox_Sampler_AutoTrig")->setChecked(false);
     rec()->click();
+    const std::string showFile = answers_.chosen.toStdString();
+    EXPECT_EQ(IniFile(showFile).ReadString("Show", "Audio_File", "-"), "intro.wav");
+    control<QLineEdit>("Edit_DAC_Audio_File")->setText("outro.wav");
     EXPECT_EQ(rec()->text(), "| |");
     EXPECT_TRUE(stop()->isEnabled());
     EXPECT_EQ(listColour(), "red");
@@ -146,6 +153,7 @@ TEST_F(RecorderPageTest, CaptureMonitorRecordPauseAndStop) {
     EXPECT_TRUE(monitor()->isEnabled());
     EXPECT_EQ(answers_.boxes.size(), 1u);
     EXPECT_GT(std::filesystem::file_size(shows_.path() / "take.lsd"), 24u);
+    EXPECT_EQ(IniFile(showFile).ReadString("Show", "Audio_File", "-"), "outro.wav");
     EXPECT_TRUE(control<QPlainTextEdit>("Memo_Sampler_Losses")
                     ->toPlainText()
                     .contains("samples written from stream index"));
