@@ -13,6 +13,7 @@
 #include "sampler/SampleReceiver.h"
 #include "sampler/Sampler.h"
 #include "vorixctl/Commands.h"
+#include "vorixctl/DeviceText.h"
 #include "vorixctl/ExitCodes.h"
 #include "vorixctl/OpenedDevice.h"
 #include "vorixctl/StopSignal.h"
@@ -59,7 +60,7 @@ void PrintFiles(const std::vector<sampler::RecordedFile>& files, const sampler::
             "%s{\"file\": \"%s\", \"samples\": %llu, \"first_index\": %u, \"blank\": %llu, "
             "\"cuts\": %u, \"given_up\": %llu, \"packets\": %u, \"drops\": %u, \"restored\": %u, "
             "\"failed\": %s, \"losses\": [",
-            f == 0 ? "" : ", ", file.path.c_str(),
+            f == 0 ? "" : ", ", JsonEscaped(file.path).c_str(),
             static_cast<unsigned long long>(r.samplesWritten), r.firstStreamIndex,
             static_cast<unsigned long long>(r.blankSamples), r.cuts,
             static_cast<unsigned long long>(r.cappedSamples), packets, dropped, restored,

@@ -54,18 +54,20 @@ class VorixctlRecord : public ::testing::Test {
 
 TEST_F(VorixctlRecord, RecordsTwoDevicesIntoAShowWithTheirLossReports) {
     int exitCode = -1;
-    const std::string output = Record("take.ini RecA RecB --seconds 2 --json", exitCode);
+    const std::string output = Record("'ta\"ke.ini' RecA RecB --seconds 2 --json", exitCode);
     ASSERT_EQ(exitCode, 0) << output;
-    const std::string first = (folder_.path() / "take_01.lsd").string();
-    const std::string second = (folder_.path() / "take_02.lsd").string();
-    EXPECT_TRUE(Contains(output, "{\"file\": \"" + first + "\"")) << output;
-    EXPECT_TRUE(Contains(output, "{\"file\": \"" + second + "\"")) << output;
+    const std::string first = (folder_.path() / "ta\"ke_01.lsd").string();
+    const std::string second = (folder_.path() / "ta\"ke_02.lsd").string();
+    // The quote in the show's name is escaped in the JSON.
+    auto escaped = [](std::string path) { return path.replace(path.find('"'), 1, "\\\""); };
+    EXPECT_TRUE(Contains(output, "{\"file\": \"" + escaped(first) + "\"")) << output;
+    EXPECT_TRUE(Contains(output, "{\"file\": \"" + escaped(second) + "\"")) << output;
     EXPECT_TRUE(Contains(output, "\"failed\": false")) << output;
     EXPECT_TRUE(Contains(output, "{\"kind\": \"blank\"")) << output;  // RecA lost some for good
     // About two seconds at 100,000 samples per second each.
     EXPECT_GT(std::filesystem::file_size(first), 24u + 150000u * 6);
     EXPECT_GT(std::filesystem::file_size(second), 24u + 150000u * 9);
-    const IniFile show((folder_.path() / "take.ini").string());
+    const IniFile show((folder_.path() / "ta\"ke.ini").string());
     EXPECT_EQ(show.ReadString("Show", "Number_of_Streams"), "2");
     EXPECT_EQ(show.ReadString("Stream_01", "Laser_File"), first);
     EXPECT_EQ(show.ReadString("Stream_02", "Device_Friendly_Name"), "RecB");
