@@ -22,8 +22,8 @@
 namespace vorix::sampler {
 namespace {
 
-constexpr int kImageWidth = 400;
-constexpr int kImageHeight = 400;
+constexpr int kImageWidth = 256;
+constexpr int kImageHeight = 256;
 
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
@@ -74,8 +74,8 @@ RecorderPage::RecorderPage(pagekit::PageHost& host, QTimer& timer,
     losses_ = static_cast<QPlainTextEdit*>(named(new QPlainTextEdit(this), "Memo_Sampler_Losses"));
     image_ = static_cast<QLabel*>(named(new QLabel(this), "Image_Sampler"));
 
-    active_->setMinimumWidth(220);
-    monitor_->setMinimumWidth(220);
+    active_->setMinimumWidth(170);
+    monitor_->setMinimumWidth(170);
     stop_->setEnabled(false);
     autoTrig_->setChecked(true);
     path_->setEditable(true);

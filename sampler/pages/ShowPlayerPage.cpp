@@ -142,6 +142,7 @@ ShowPlayerPage::ShowPlayerPage(pagekit::PageHost& host, QTimer* timer, QWidget* 
     pauseLength_ = TrackBar(this, "TrackBar_DAC_Pause_Len", 8, 330, 180, 1, 30, 3);
     memo_ = Make<QPlainTextEdit>(this, "Memo_Sampler", 528, 184, 144, 200);
     memo_->setReadOnly(true);
+    memo_->setLineWrapMode(QPlainTextEdit::NoWrap);  // one figure per line, as written
     image_ = Make<QLabel>(this, "Image_Sampler", 392, 184, 128, 128);
     QPixmap black(image_->size());
     black.fill(Qt::black);
