@@ -1,0 +1,44 @@
+// Card paths a device's file-system variant can carry.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "maintenance/CardNames.h"
+
+namespace vorix::maintenance {
+namespace {
+
+TEST(CardNames, PathsEachVariantCarries) {
+    struct Case {
+        std::string path;
+        bool variant1;
+        bool variant2;
+    };
+    const Case cases[] = {
+        {"001.ILD", true, true},
+        {"/SHOWS/001.ild", true, true},
+        {"DMXCONF", true, true},
+        {"LONGNAME9.ILD", false, true},
+        {"show.ilda", false, true},
+        {"two.dots.ild", false, true},
+        {"with space.ild", false, true},
+        {"NAME.", false, true},
+        {"", false, false},
+        {"/", false, false},
+        {"SHOWS//001.ILD", false, false},
+        {"../001.ILD", false, false},
+        {"SHOWS/./001.ILD", false, false},
+        {"A:B.ILD", false, false},
+        {"ASK?.ILD", false, false},
+        {"BACK\\SLASH", false, false},
+        {std::string("TAB\t.ILD"), false, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CardPathFits(1, c.path), c.variant1) << c.path;
+        EXPECT_EQ(CardPathFits(2, c.path), c.variant2) << c.path;
+        EXPECT_FALSE(CardPathFits(0, c.path)) << "unknown variant: " << c.path;
+    }
+}
+
+}  // namespace
+}  // namespace vorix::maintenance
