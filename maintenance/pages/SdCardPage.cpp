@@ -14,6 +14,7 @@
 #include "devicelink/DeviceTable.h"
 #include "devicelink/SdCardCommands.h"
 #include "maintenance/CardFileCopy.h"
+#include "maintenance/CardNames.h"
 #include "maintenance/CardPageTexts.h"
 #include "maintenance/CardVariant.h"
 #include "pagekit/FileDialogs.h"
@@ -68,7 +69,7 @@ bool IsChecked(const QListWidget* list, int row) {
 
 // The card takes paths without the leading "/", which leaves the most room for the folders.
 std::string RequestPath(const std::string& path) {
-    return !path.empty() && path.front() == '/' ? path.substr(1) : path;
+    return std::string(CardRequestPath(path));
 }
 
 }  // namespace

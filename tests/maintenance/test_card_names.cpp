@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "maintenance/CardFileCopy.h"
 #include "maintenance/CardNames.h"
 
 namespace vorix::maintenance {
@@ -37,6 +38,29 @@ TEST(CardNames, PathsEachVariantCarries) {
         EXPECT_EQ(CardPathFits(1, c.path), c.variant1) << c.path;
         EXPECT_EQ(CardPathFits(2, c.path), c.variant2) << c.path;
         EXPECT_FALSE(CardPathFits(0, c.path)) << "unknown variant: " << c.path;
+    }
+}
+
+// Card names that would leave the local folder, hide, or carry control characters never become
+// local files.
+TEST(CardNames, OnlyPlainNamesBecomeLocalFiles) {
+    const std::pair<std::string, bool> cases[] = {
+        {"001.ILD", true},
+        {"show 1.ild", true},
+        {"", false},
+        {".", false},
+        {"..", false},
+        {".hidden", false},
+        {"../001.ILD", false},
+        {"SHOWS/001.ILD", false},
+        {"/etc/passwd", false},
+        {"BACK\\SLASH", true},  // a backslash is a plain character on this side
+        {"NEW\nLINE", false},
+        {std::string("BELL\a.ILD"), false},
+        {std::string("DEL\x7F.ILD"), false},
+    };
+    for (const auto& [name, plain] : cases) {
+        EXPECT_EQ(IsPlainLocalName(name), plain) << name;
     }
 }
 
