@@ -105,6 +105,7 @@ class SimDevice {
     const SetupBlock& setupBlock() const { return setupBlock_; }
     // Setup block reads (sub 2) are neither answered nor seen while on; any thread.
     void SetSilentSetupReads(bool on) { silentSetupReads_.store(on, std::memory_order_relaxed); }
+    bool silentSetupReads() const { return silentSetupReads_.load(std::memory_order_relaxed); }
     const ControlState& control() const { return control_; }
 
     // Point stream and play-out, sample stream, DMX line and SD card; not thread-safe.
