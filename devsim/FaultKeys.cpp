@@ -181,6 +181,15 @@ const std::vector<FaultKey>& FaultKeys() {
              settings.sdReadFailsAt = *byte;
              return {};
          }},
+        {{"silent-setup-read", "on|off", "setup block reads are neither seen nor answered",
+          "setup block reads (`on`) are neither seen nor answered; writes still are", "off"},
+         [](std::string_view value, FaultSettings& settings) -> std::string {
+             if (value != "on" && value != "off") {
+                 return "on or off";
+             }
+             settings.silentSetupReads = value == "on";
+             return {};
+         }},
     };
     return keys;
 }

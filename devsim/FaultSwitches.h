@@ -29,6 +29,8 @@ struct FaultSettings {
     std::optional<int64_t> sdShortWriteAt;
     std::optional<bool> sdShortWriteAlways;
     std::optional<int64_t> sdReadFailsAt;
+    // Setup block reads neither answered nor seen (see SimDevice::SetSilentSetupReads).
+    std::optional<bool> silentSetupReads;
 };
 
 class FaultSwitches {

@@ -143,6 +143,14 @@ DeviceAnswer SimDevice::HandleDatagram(const uint8_t* in, size_t length, uint8_t
         return {};
     }
     wire::ParseCommonHeader(scratch_, length, header);
+    if (header.command == wire::kSetupBlock && silentSetupReads_.load(std::memory_order_relaxed)) {
+        wire::SetupRequest setup;
+        if (wire::ParseSetupRequest(scratch_, length, setup) &&
+            setup.sub == wire::kSetupReadBlock) {
+            ignored_.fetch_add(1, std::memory_order_relaxed);
+            return {};
+        }
+    }
     if (header.replyRequested()) {
         RecordExchange(header, length);
         if (exchanges_.fetch_add(1, std::memory_order_relaxed) + 1 == config_.powerCutAt) {

@@ -104,6 +104,9 @@ class SimDevice {
     const FlashController& flash() const { return flash_; }
     const FirmwareRestart& restart() const { return restart_; }
     const SetupBlock& setupBlock() const { return setupBlock_; }
+    // Setup block reads (sub 2) are neither answered nor seen while on; any thread.
+    void SetSilentSetupReads(bool on) { silentSetupReads_.store(on, std::memory_order_relaxed); }
+    bool silentSetupReads() const { return silentSetupReads_.load(std::memory_order_relaxed); }
     const ControlState& control() const { return control_; }
 
     // Point stream and play-out, sample stream, DMX line and SD card; not thread-safe.
@@ -173,6 +176,7 @@ class SimDevice {
     std::atomic<uint64_t> answered_{0};
     std::atomic<uint64_t> discoveryAnswers_{0};
     std::atomic<uint64_t> ignored_{0};
+    std::atomic<bool> silentSetupReads_{false};
     std::atomic<uint64_t> unknownCommands_{0};
     std::atomic<uint64_t> silent_{0};
     std::atomic<uint64_t> keepAlives_{0};

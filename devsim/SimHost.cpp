@@ -113,6 +113,12 @@ SimHost::SimHost(std::vector<SimDeviceConfig> devices, SimHostOptions options)
         entry.device = std::make_unique<SimDevice>(std::move(config));
         ApplyCardFaults(options_.faults, entry.device->files().card().faults());
         ApplyCardFaults(deviceFaults, entry.device->files().card().faults());
+        const FaultSettings* const bothFaults[] = {&options_.faults, &deviceFaults};
+        for (const FaultSettings* settings : bothFaults) {
+            if (settings->silentSetupReads) {
+                entry.device->SetSilentSetupReads(*settings->silentSetupReads);
+            }
+        }
         devices_.push_back(std::move(entry));
     }
 }

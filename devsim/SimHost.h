@@ -61,6 +61,10 @@ class SimHost {
     const CaptureStream& capture(size_t index) const { return *devices_[index].capture; }
     // Card fault switches of a device; may be flipped from any thread while the loop runs.
     SdFaults& sdFaults(size_t index) { return devices_[index].device->files().card().faults(); }
+    // Silences a device's setup block reads; may be flipped from any thread while the loop runs.
+    void SetSilentSetupReads(size_t index, bool on) {
+        devices_[index].device->SetSilentSetupReads(on);
+    }
 
   private:
     struct DeviceEntry {

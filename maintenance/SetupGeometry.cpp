@@ -46,16 +46,10 @@ uint32_t ReductionFactor(uint8_t value) {
     return value == 0 ? 256u : 255u - value;
 }
 
-struct Zone {
-    float lowX = -1.0f;
-    float highX = 1.0f;
-    float lowY = -1.0f;
-    float highY = 1.0f;
-};
+}  // namespace
 
-// Byte 13 moves one edge of the -1..1 square inward; each quarter of its range picks the edge.
-Zone SafetyZone(uint8_t value) {
-    Zone zone;
+SafetyZoneEdges SafetyZone(uint8_t value) {
+    SafetyZoneEdges zone;
     if (value < 64) {
         zone.lowY = static_cast<float>(value) * 0.03125f - 1.0f;
     } else if (value < 128) {
@@ -67,8 +61,6 @@ Zone SafetyZone(uint8_t value) {
     }
     return zone;
 }
-
-}  // namespace
 
 uint16_t SineTableEntry(int index) {
     return SineTable().at(static_cast<size_t>(index));
@@ -124,7 +116,7 @@ CorrectedPoint GeometricCorrection(const SetupBlock& block, float x, float y, Se
     const float outX = (Y * tx + 1.0f) * X;
     const float outY = (X * ty + 1.0f) * Y;
 
-    const Zone zone = SafetyZone(block[13]);
+    const SafetyZoneEdges zone = SafetyZone(block[13]);
     const bool inside =
         outX >= zone.lowX && outX <= zone.highX && outY >= zone.lowY && outY <= zone.highY;
     const uint32_t intensity = inside ? 256u : ReductionFactor(block[14]);

@@ -25,6 +25,16 @@ int32_t Cos16(uint16_t angle);
 // Entry i of that table (0..256).
 uint16_t SineTableEntry(int index);
 
+// The safety zone in corrected coordinates: the -1..1 square with one edge moved inward by the
+// Safety Zone byte; each quarter of its range picks the edge. Edges belong to the zone.
+struct SafetyZoneEdges {
+    float lowX = -1.0f;
+    float highX = 1.0f;
+    float lowY = -1.0f;
+    float highY = 1.0f;
+};
+SafetyZoneEdges SafetyZone(uint8_t value);
+
 struct SetupColour {
     uint32_t r = 0;  // 16-bit channels, 255 = full
     uint32_t g = 0;

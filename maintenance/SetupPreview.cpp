@@ -17,6 +17,12 @@ void DrawPoint(const SetupBlock& block, PreviewImage& image, float x, float y) {
         PreviewColourValue(point.colour);
 }
 
+void SetPixel(PreviewImage& image, int x, int y, uint32_t colour) {
+    if (x >= 0 && y >= 0 && x < image.width && y < image.height) {
+        image.pixels[static_cast<size_t>(y * image.width + x)] = colour;
+    }
+}
+
 }  // namespace
 
 PreviewPixel PreviewPosition(int width, int height, float x, float y) {
@@ -44,6 +50,20 @@ void DrawSetupPreview(const SetupBlock& block, PreviewImage& image) {
     for (int j = 0; j < 10; ++j) {
         const float d = -0.975f + static_cast<float>(j) * 0.03f;
         DrawPoint(block, image, d, d);
+    }
+}
+
+void DrawSafetyZoneOutline(const SetupBlock& block, PreviewImage& image) {
+    const SafetyZoneEdges zone = SafetyZone(block[13]);
+    const PreviewPixel low = PreviewPosition(image.width, image.height, zone.lowX, zone.lowY);
+    const PreviewPixel high = PreviewPosition(image.width, image.height, zone.highX, zone.highY);
+    for (int x = low.x; x <= high.x; ++x) {
+        SetPixel(image, x, low.y, kSafetyZoneOutline);
+        SetPixel(image, x, high.y, kSafetyZoneOutline);
+    }
+    for (int y = low.y; y <= high.y; ++y) {
+        SetPixel(image, low.x, y, kSafetyZoneOutline);
+        SetPixel(image, high.x, y, kSafetyZoneOutline);
     }
 }
 

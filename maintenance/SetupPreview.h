@@ -37,4 +37,9 @@ PreviewPixel PreviewPosition(int width, int height, float x, float y);
 // which sets the one pixel (px, py); points off the image are dropped.
 void DrawSetupPreview(const SetupBlock& block, PreviewImage& image);
 
+// Grey outline of the safety zone (where Safety Intensity does not act), drawn over the points
+// already there; pixels off the image are dropped.
+inline constexpr uint32_t kSafetyZoneOutline = 0x808080;
+void DrawSafetyZoneOutline(const SetupBlock& block, PreviewImage& image);
+
 }  // namespace vorix::maintenance

@@ -19,6 +19,9 @@ class QtFileDialogs final : public FileDialogs {
                    ? dialog.selectedFiles().first()
                    : QString();
     }
+    QString FolderName(QWidget* parent, const QString& start) override {
+        return QFileDialog::getExistingDirectory(parent, QString(), start);
+    }
 };
 
 QtFileDialogs qtDialogs;

@@ -18,6 +18,9 @@ class FileDialogs {
                                  const QString& /*filter*/, const QString& /*defaultSuffix*/) {
         return {};
     }
+    // The folder chosen, starting at start, or an empty text when cancelled. Dialogs that only
+    // open files cancel.
+    virtual QString FolderName(QWidget* /*parent*/, const QString& /*start*/) { return {}; }
 };
 
 // The dialogs in use: Qt's unless a test installed its own.

@@ -13,6 +13,8 @@ inline constexpr int kExitNotConfirmed = 6;   // the device did not confirm netw
 // Refused before anything was sent: flash a wrong file, boot-loader family or hardware kind;
 // settings a damaged or another device's backup, or hardware kind 1.
 inline constexpr int kExitRefused = 7;
-inline constexpr int kExitDiffers = 8;  // settings diff: the device differs from the backup
+inline constexpr int kExitDiffers = 8;      // settings diff: the device differs from the backup
+inline constexpr int kExitNoCard = 9;       // sd: the device has no memory card
+inline constexpr int kExitFileFailed = 10;  // sd: the file was not copied or deleted
 
 }  // namespace vorix::ctl

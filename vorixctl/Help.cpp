@@ -19,7 +19,8 @@ constexpr const char* kExitText =
     "but did not confirm network mode when it was opened (it is closed again); 7 refused\n"
     "before anything was written: flash a file, the device's boot-loader family or its\n"
     "hardware kind, settings a damaged or another device's backup or hardware kind 1;\n"
-    "8 settings diff found differences.\n";
+    "8 settings diff found differences;\n"
+    "9 sd: the device has no memory card; 10 sd: the file was not copied or deleted.\n";
 
 std::string DiscoveryText() {
     return "Discovery uses every non-loopback IPv4 interface unless the key Discovery_Interfaces "
@@ -98,6 +99,9 @@ std::string OverallHelp() {
                "                                  record sampler devices into a sampler show\n"
                "  play SHOW.ini [--seconds N]     play a sampler show on the devices it names\n"
                "       [--info] [--json]\n"
+               "  sd ACTION DEVICE ... [--json]   the device's memory card: ls DEVICE [PATH],\n"
+               "                                  get DEVICE CARD-PATH [LOCAL], put DEVICE\n"
+               "                                  LOCAL [CARD-PATH], rm DEVICE CARD-PATH\n"
                "\n"
                "vorixctl --version prints the version.\n"
                "Commands that open a device accept --force: open it even while it is busy.\n"
@@ -205,6 +209,22 @@ std::string CommandHelp(std::string_view command) {
             "SIGTERM or N seconds; then every device leaves sample output and is blanked.\n"
             "--info prints the show's streams, lengths, windows and devices without playing.\n"
             "--json prints the same, and after playing what was played, as JSON.\n";
+    } else if (command == "sd") {
+        text =
+            "Usage: vorixctl sd ls DEVICE [PATH] [--json] [--force]\n"
+            "       vorixctl sd get DEVICE CARD-PATH [LOCAL] [--json] [--force]\n"
+            "       vorixctl sd put DEVICE LOCAL [CARD-PATH] [--json] [--force]\n"
+            "       vorixctl sd rm DEVICE CARD-PATH [--json] [--force]\n"
+            "The files on the device's memory card, as the window's SD Card page handles them.\n"
+            "ls lists every file (below PATH) with its size, then the free space; names\n"
+            "beginning with \".\" are skipped with everything inside. get copies a card file\n"
+            "into LOCAL (a folder or a file name; the card name in the current folder without\n"
+            "it); the local file is replaced only by a whole copy. put copies LOCAL to\n"
+            "CARD-PATH (its name in the card's root without it) with ten attempts, each\n"
+            "resuming where the device confirmed; a name the card cannot carry (8.3 names on\n"
+            "cards of variant 1) is refused with status 7. rm deletes a file by its path (at\n"
+            "most 31 bytes). Progress goes to stderr. No card gives status 9, a file not\n"
+            "copied or deleted status 10.\n";
     } else {
         return {};
     }

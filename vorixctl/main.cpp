@@ -35,6 +35,7 @@ constexpr CommandEntry kCommands[] = {
     {"flash", vorix::ctl::RunFlash},
     {"settings", vorix::ctl::RunSettings},
     {"record", vorix::ctl::RunRecord},
+    {"sd", vorix::ctl::RunSd},
 };
 
 bool AsksForHelp(const CommandArgs& arguments) {

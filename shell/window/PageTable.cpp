@@ -8,6 +8,7 @@
 #include "correction/pages/GeometryPage.h"
 #include "maintenance/pages/AutoProgramPage.h"
 #include "maintenance/pages/FirmwarePage.h"
+#include "maintenance/pages/SdCardPage.h"
 #include "maintenance/pages/SettingsPage.h"
 #include "maintenance/pages/SetupModePage.h"
 #include "sampler/pages/SamplerPage.h"
@@ -24,11 +25,6 @@ pagekit::Page* Make(pagekit::PageHost& host, const PageEnvironment&) {
     return new PageClass(host);
 }
 
-// A page whose controls are still to come.
-pagekit::Page* Empty(pagekit::PageHost& host, const PageEnvironment&) {
-    return new pagekit::Page(host);
-}
-
 pagekit::Page* MakeSetupMode(pagekit::PageHost& host, const PageEnvironment& environment) {
     return new maintenance::SetupModePage(host, environment.setupMode);
 }
@@ -43,7 +39,7 @@ const std::array<PageRow, kPageCount> kPageTable = {{
     {Page::Ilda, "ILDA", "TabSheet_ILDA", false, Make<content::IldaPage>},
     {Page::Firmware, "Firmware", "TabSheet_Firmware", true, Make<maintenance::FirmwarePage>},
     {Page::Audio, "Audio", "TabSheet_Audio", false, Make<AudioPage>},
-    {Page::SdCard, "SD Card", "TabSheet_SD_Card", false, Empty},
+    {Page::SdCard, "SD Card", "TabSheet_SD_Card", false, Make<maintenance::SdCardPage>},
     {Page::AutoProgram, "AutoProgram", "TabSheet_AutoProgram", false,
      Make<maintenance::AutoProgramPage>},
     {Page::Settings, "Settings", "TabSheet_Settings", false, Make<maintenance::SettingsPage>},

@@ -198,5 +198,20 @@ TEST(DevsimFaultOptions, CardFaultsReachTheCard) {
     }
 }
 
+// For every device from the options, unless a device's own key says otherwise.
+TEST(DevsimFaultOptions, SilentSetupReadsReachTheDevice) {
+    CommandLine commandLine;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine({"--silent-setup-read=on", "--device", "address=127.0.0.65",
+                                  "--device", "address=127.0.0.66,silent-setup-read=off"},
+                                 commandLine, error))
+        << error;
+    SimHost host(commandLine.devices, commandLine.host);
+    EXPECT_TRUE(host.device(0).silentSetupReads());
+    EXPECT_FALSE(host.device(1).silentSetupReads());
+    CommandLine ignored;
+    EXPECT_FALSE(ParseCommandLine({"--silent-setup-read=yes"}, ignored, error));
+}
+
 }  // namespace
 }  // namespace vorix::devsim
