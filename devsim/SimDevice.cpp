@@ -59,6 +59,7 @@ SimDevice::SimDevice(SimDeviceConfig config)
              config_.fileSystemVariant, config_.sdFormatPolls) {
     keystream_.Reset();
     dmx_.SetInput(config_.dmxInput);
+    dmx_.CountInputs(config_.dmxInputCounter);
     if (config_.clock) {
         stream_.player().SetClock([clock = config_.clock] { return clock() * 1'000'000ull; });
     }
