@@ -98,6 +98,8 @@ std::string OverallHelp() {
                "                                  record sampler devices into a sampler show\n"
                "  play SHOW.ini [--seconds N]     play a sampler show on the devices it names\n"
                "       [--info] [--json]\n"
+               "  artnet scan|record FILE --universe N...|play FILE [--seconds N] [--json]\n"
+               "                                  find Art-Net senders, record, play back\n"
                "\n"
                "vorixctl --version prints the version.\n"
                "Commands that open a device accept --force: open it even while it is busy.\n"
@@ -205,10 +207,24 @@ std::string CommandHelp(std::string_view command) {
             "SIGTERM or N seconds; then every device leaves sample output and is blanked.\n"
             "--info prints the show's streams, lengths, windows and devices without playing.\n"
             "--json prints the same, and after playing what was played, as JSON.\n";
+    } else if (command == "artnet") {
+        text =
+            "Usage: vorixctl artnet scan [--seconds N] [--json]\n"
+            "       vorixctl artnet record FILE --universe N... [--dest ADDRESS] [--seconds N]\n"
+            "                              [--json]\n"
+            "       vorixctl artnet play FILE [--dest ADDRESS] [--seconds N] [--json]\n"
+            "Art-Net on UDP port 6454, as the window's ArtNet page: scan lists the senders and\n"
+            "their universes (port-addresses) seen in N seconds (default 3), answering polls.\n"
+            "record waits for the first sender of one of the universes and records them into\n"
+            "FILE (.vap) until N seconds (default 10) have passed; --dest is written as every\n"
+            "record's destination. play sends every record once as ArtDmx to its destination\n"
+            "(or to --dest when it names none), paced as recorded. The receiver binds\n"
+            "VORIXNET_ARTNET_INTERFACE, else [Global] ArtNet_Interface, else any address.\n";
     } else {
         return {};
     }
-    const bool takesDevice = command != "list" && command != "monitor" && command != "play";
+    const bool takesDevice =
+        command != "list" && command != "monitor" && command != "play" && command != "artnet";
     return text + "\n" + (takesDevice ? std::string(kDeviceText) + "\n" : std::string()) +
            kExitText;
 }

@@ -35,6 +35,7 @@ constexpr CommandEntry kCommands[] = {
     {"flash", vorix::ctl::RunFlash},
     {"settings", vorix::ctl::RunSettings},
     {"record", vorix::ctl::RunRecord},
+    {"artnet", vorix::ctl::RunArtNet},
 };
 
 bool AsksForHelp(const CommandArgs& arguments) {
