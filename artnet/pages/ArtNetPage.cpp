@@ -41,7 +41,7 @@ ArtNetPage::ArtNetPage(pagekit::PageHost& host, QWidget* parent)
     // rest of the device's record.
     auto* player = new QGroupBox("Device Player", this);
     player->setObjectName("GroupBox_ArtNet_DevicePlayer");
-    player->setGeometry(8, 8, 420, 300);
+    player->setGeometry(8, 8, 330, 300);
     auto* grid = new QGridLayout(player);
     int row = 0;
     for (const auto& [text, name] :
@@ -90,7 +90,7 @@ ArtNetPage::~ArtNetPage() = default;
 void ArtNetPage::BuildRecorder() {
     auto* group = new QGroupBox("ArtNet Recorder", this);
     group->setObjectName("GroupBox_ArtNet_Recorder");
-    group->setGeometry(440, 8, 420, 460);
+    group->setGeometry(346, 8, 344, 430);
     auto* grid = new QGridLayout(group);
     auto make = [group](auto* control, const char* name) {
         control->setParent(group);
