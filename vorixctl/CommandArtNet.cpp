@@ -30,6 +30,7 @@ struct ArtNetOptions {
     std::optional<uint32_t> durationMs;
     uint32_t destination = 0;
     bool json = false;
+    bool pollReply = true;
 };
 
 bool ParseArtNetOptions(const CommandArgs& arguments, ArtNetOptions& out, std::string& error) {
@@ -38,6 +39,8 @@ bool ParseArtNetOptions(const CommandArgs& arguments, ArtNetOptions& out, std::s
         const bool hasValue = i + 1 < arguments.size();
         if (a == "--json") {
             out.json = true;
+        } else if (a == "--no-poll-reply") {
+            out.pollReply = false;
         } else if (a == "--seconds" && hasValue) {
             out.durationMs = ParseSeconds(arguments[++i]);
             if (!out.durationMs) {
@@ -131,6 +134,7 @@ void PrintSenders(const std::vector<artnet::SenderEntry>& found, bool json) {
 
 int Scan(const ArtNetOptions& options) {
     artnet::ArtNetReceiver receiver;
+    receiver.SetPollReply(options.pollReply);
     if (receiver.StartScan(BindAddress()) != artnet::StartResult::Started) {
         std::fprintf(stderr, "vorixctl artnet: %s\n", artnet::kCannotBindText);
         return kExitFailed;
@@ -167,6 +171,7 @@ int Record(const ArtNetOptions& options) {
     const uint32_t total = options.durationMs.value_or(kDefaultRecordMs);
     const uint32_t start = MilliTime();
     artnet::ArtNetReceiver receiver;
+    receiver.SetPollReply(options.pollReply);
     // First find a sender of the wanted universes, then record from it on the same port.
     if (receiver.StartScan(BindAddress()) != artnet::StartResult::Started) {
         std::fprintf(stderr, "vorixctl artnet: %s\n", artnet::kCannotBindText);

@@ -209,9 +209,9 @@ std::string CommandHelp(std::string_view command) {
             "--json prints the same, and after playing what was played, as JSON.\n";
     } else if (command == "artnet") {
         text =
-            "Usage: vorixctl artnet scan [--seconds N] [--json]\n"
+            "Usage: vorixctl artnet scan [--seconds N] [--no-poll-reply] [--json]\n"
             "       vorixctl artnet record FILE --universe N... [--dest ADDRESS] [--seconds N]\n"
-            "                              [--json]\n"
+            "                              [--no-poll-reply] [--json]\n"
             "       vorixctl artnet play FILE [--dest ADDRESS] [--seconds N] [--json]\n"
             "Art-Net on UDP port 6454, as the window's ArtNet page: scan lists the senders and\n"
             "their universes (port-addresses) seen in N seconds (default 3), answering polls.\n"
@@ -219,7 +219,8 @@ std::string CommandHelp(std::string_view command) {
             "FILE (.vap) until N seconds (default 10) have passed; --dest is written as every\n"
             "record's destination. play sends every record once as ArtDmx to its destination\n"
             "(or to --dest when it names none), paced as recorded. The receiver binds\n"
-            "VORIXNET_ARTNET_INTERFACE, else [Global] ArtNet_Interface, else any address.\n";
+            "VORIXNET_ARTNET_INTERFACE, else [Global] ArtNet_Interface, else any address.\n"
+            "scan and record answer Art-Net polls unless --no-poll-reply is given.\n";
     } else {
         return {};
     }
