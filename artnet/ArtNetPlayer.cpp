@@ -1,6 +1,6 @@
 #include "artnet/ArtNetPlayer.h"
 
-#include <chrono>
+#include <algorithm>
 
 #include "platform/Clock.h"
 
@@ -51,6 +51,27 @@ bool SendRecord(DatagramSocket& socket, const VapRecordHeader& record, const uin
     return socket.SendTo(datagram, length, destination, port) == static_cast<int>(length);
 }
 
+void PlayedUniverses::Note(uint32_t destination, uint16_t portAddress) {
+    for (size_t i = 0; i < count_; ++i) {
+        if (targets_[i].destination == destination && targets_[i].portAddress == portAddress) {
+            return;
+        }
+    }
+    if (count_ < kCapacity) {
+        targets_[count_++] = Target{destination, portAddress};
+    }
+}
+
+void PlayedUniverses::Darken(DatagramSocket& socket, uint16_t port) const {
+    static constexpr uint8_t kDark[kMaxDmxData] = {};
+    for (size_t i = 0; i < count_; ++i) {
+        SendRecord(socket,
+                   VapRecordHeader{0, targets_[i].destination, targets_[i].portAddress,
+                                   static_cast<uint16_t>(kMaxDmxData)},
+                   kDark, 0, port);
+    }
+}
+
 bool ArtNetPlayer::Start(const std::string& path, uint32_t fallback, uint32_t bindAddress,
                          uint16_t port) {
     Stop();
@@ -63,22 +84,18 @@ bool ArtNetPlayer::Start(const std::string& path, uint32_t fallback, uint32_t bi
         std::fclose(file);
         return false;
     }
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        stop_ = false;
-    }
+    stop_.store(false);
+    wake_.Reset();
     sent_.store(0, std::memory_order_relaxed);
+    played_ = PlayedUniverses();
     state_.store(PlayState::Playing, std::memory_order_release);
     thread_ = std::thread([this, file, fallback, port] { Play(file, fallback, port); });
     return true;
 }
 
 void ArtNetPlayer::Stop() {
-    {
-        std::lock_guard<std::mutex> guard(mutex_);
-        stop_ = true;
-    }
-    wake_.notify_all();
+    stop_.store(true);
+    wake_.Set();
     if (thread_.joinable()) {
         thread_.join();
     }
@@ -100,20 +117,20 @@ void ArtNetPlayer::Play(std::FILE* file, uint32_t fallback, uint16_t port) {
             first = false;
             previousTime = header.time;
             const uint64_t now = SystemClock().NowMs();
-            std::unique_lock<std::mutex> lock(mutex_);
             if (due > now) {
-                wake_.wait_for(lock, std::chrono::milliseconds(due - now),
-                               [this] { return stop_; });
+                wake_.Wait(static_cast<uint32_t>(std::min<uint64_t>(due - now, 0xFFFFFFFEu)));
             }
-            if (stop_) {
+            if (stop_.load()) {
                 break;
             }
-            lock.unlock();
             if (SendRecord(socket_, header, data, fallback, port)) {
                 sent_.fetch_add(1, std::memory_order_relaxed);
+                played_.Note(header.destination != 0 ? header.destination : fallback,
+                             header.portAddress);
             }
         }
     }
+    played_.Darken(socket_, port);
     std::fclose(file);
     state_.store(PlayState::Finished, std::memory_order_release);
 }

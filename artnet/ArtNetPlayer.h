@@ -1,17 +1,18 @@
 #pragma once
 // The local player: sends every record of a recording once as ArtDmx (its port-address, its data
 // cut to 512 bytes and padded to an even length) to the record's destination, or to a fallback
-// address when the record names none, paced by the recorded arrival times.
+// address when the record names none, paced by the recorded arrival times. However it ends, at
+// the end of the file or stopped, every universe it played gets 512 zero channels: what it lit
+// goes dark.
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "artnet/ArtNetPackets.h"
 #include "artnet/VapFile.h"
 #include "platform/DatagramSocket.h"
+#include "platform/Event.h"
 #include "platform/UdpSocket.h"
 
 namespace vorix::artnet {
@@ -35,6 +36,25 @@ uint64_t NextDue(uint64_t previousDue, uint32_t previousTime, uint32_t time);
 // (nothing sent) when both are 0. Never allocates.
 bool SendRecord(DatagramSocket& socket, const VapRecordHeader& record, const uint8_t* data,
                 uint32_t fallback, uint16_t port);
+
+// The universes a play reached, for the dark frames at its end; never allocates.
+class PlayedUniverses {
+  public:
+    static constexpr size_t kCapacity = 256;
+    struct Target {
+        uint32_t destination;
+        uint16_t portAddress;
+    };
+    // Notes a target; one beyond the capacity is not kept (and stays lit).
+    void Note(uint32_t destination, uint16_t portAddress);
+    // Sends 512 zero channels to each noted target on port.
+    void Darken(DatagramSocket& socket, uint16_t port) const;
+    size_t count() const { return count_; }
+
+  private:
+    Target targets_[kCapacity] = {};
+    size_t count_ = 0;
+};
 
 enum class PlayState { Idle, Playing, Finished };
 
@@ -60,11 +80,11 @@ class ArtNetPlayer {
 
     UdpSocket socket_;
     std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool stop_ = false;  // under mutex_
+    Event wake_;  // set with stop_ to cut a wait short
+    std::atomic<bool> stop_{false};
     std::atomic<PlayState> state_{PlayState::Idle};
     std::atomic<uint32_t> sent_{0};
+    PlayedUniverses played_;  // player thread only
 };
 
 }  // namespace vorix::artnet

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/NetInterfaces.h"
+#include "platform/SettingsLocation.h"
 #include "vorixctl/Arguments.h"
 #include "vorixctl/Commands.h"
 #include "vorixctl/ExitCodes.h"
@@ -93,7 +94,7 @@ bool ParseArtNetOptions(const CommandArgs& arguments, ArtNetOptions& out, std::s
 
 uint32_t BindAddress() {
     return artnet::ArtNetBindAddress(
-        IniFile("VorixNET.ini").ReadString("Global", "ArtNet_Interface"));
+        IniFile(UsableSettingsFile("VorixNET.ini")).ReadString("Global", "ArtNet_Interface"));
 }
 
 // Runs until durationMs passed or a stop was asked for; done may end it earlier.

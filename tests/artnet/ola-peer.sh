@@ -5,7 +5,7 @@
 #   peer 0: OLA finds our node through its ArtPollReply: values streamed into OLA universe 0
 #           (port-address 0, the output our reply announces) reach `vorixctl artnet record`;
 #           then `vorixctl artnet play` reaches OLA: ola_recorder captures the played values,
-#           paced and padded, on an input port (port-address 1);
+#           paced and padded, and the dark frame at the end, on an input port (port-address 1);
 #   peer 1: with poll replies off, a fresh olad sends us nothing.
 # Usage: ola-peer.sh VORIXCTL OLA_ROOT WORKDIR. Exit 77: skipped (no root, namespaces or OLA).
 set -uo pipefail
@@ -169,8 +169,8 @@ python3 - "$work/conf0/ola.rec" <<'PY' || fail "ola_recorder: $(head -c 600 "$wo
 import sys
 lines = [l.split() for l in open(sys.argv[1])]
 frames = [l[1] for l in lines if len(l) == 2 and l[0] == "1"]
-# Three bytes of data go out padded to an even length.
-expected = ["%d,200,3,0" % (i + 1) for i in range(40)]
+# Three bytes of data go out padded to an even length; at the end the universe goes dark.
+expected = ["%d,200,3,0" % (i + 1) for i in range(40)] + [",".join(["0"] * 512)]
 assert frames == expected, frames
 # Paced as recorded, 50 ms apart (OLA's timer granularity aside).
 waits = [int(l[0]) for l in lines[2:-1] if len(l) == 1][:-1]

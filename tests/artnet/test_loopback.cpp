@@ -2,6 +2,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
@@ -114,6 +115,12 @@ TEST(ArtNetLoopback, ScanThenRecordThenPlayBack) {
         EXPECT_EQ(got[14], 6);
         EXPECT_EQ(got[18], static_cast<uint8_t>(i));
     }
+    // Then the universe goes dark: 512 zero channels.
+    ASSERT_TRUE(listener.WaitReadable(1000));
+    uint8_t dark[600];
+    ASSERT_EQ(listener.Receive(dark, sizeof dark), 18 + 512);
+    EXPECT_EQ(dark[14], 6);
+    EXPECT_EQ(std::count(dark + 18, dark + 18 + 512, 0), 512);
     EXPECT_FALSE(listener.WaitReadable(0));
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 #include "ScratchFolder.h"
@@ -43,6 +44,31 @@ TEST(ArtNetPlayer, SendsARecordToItsDestinationOrTheFallback) {
     EXPECT_EQ(socket.sent()[1].address, fallback);
     EXPECT_EQ(socket.sent()[1].port, 6454);
     EXPECT_TRUE(socket.SentExactly({expected, expected}));
+}
+
+TEST(ArtNetPlayer, EveryUniversePlayedGoesDarkOnceAtTheEnd) {
+    testing::FakeDatagramSocket socket;
+    PlayedUniverses played;
+    const uint32_t a = inet_addr("198.18.0.5");
+    const uint32_t b = inet_addr("198.18.0.6");
+    for (const auto& [destination, portAddress] :
+         {std::pair{a, 1}, std::pair{a, 2}, std::pair{a, 1}, std::pair{b, 1}, std::pair{a, 2}}) {
+        played.Note(destination, static_cast<uint16_t>(portAddress));
+    }
+    EXPECT_EQ(played.count(), 3u);
+    played.Darken(socket, 6454);
+    auto dark = [](uint8_t portAddress) {
+        Bytes d = {'A',  'r',  't', '-', 'N', 'e', 't',         0,
+                   0x00, 0x50, 0,   14,  0,   0,   portAddress, 0x00,  // port-address
+                   0x02, 0x00};                                        // 512 channels
+        d.resize(18 + 512, 0);
+        return d;
+    };
+    ASSERT_EQ(socket.sent().size(), 3u);
+    EXPECT_EQ(socket.sent()[0].address, a);
+    EXPECT_EQ(socket.sent()[1].address, a);
+    EXPECT_EQ(socket.sent()[2].address, b);
+    EXPECT_TRUE(socket.SentExactly({dark(1), dark(2), dark(1)}));
 }
 
 TEST(ArtNetPlayer, SummaryOfWholeCutAndForeignFiles) {

@@ -193,9 +193,11 @@ TEST_F(ArtNetPageTest, ScanRecordAndPlayBack) {
                     played.push_back(got[18]);
                 }
             }
-            return played.size() >= expected.size();
+            return played.size() > expected.size();
         },
         10000));
+    // The played universe ends dark.
+    expected.push_back(0);
     EXPECT_EQ(played, expected);
     EXPECT_EQ(answers_.boxes.size(), 1u);
 }
