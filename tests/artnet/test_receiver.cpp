@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "ScratchFolder.h"
 #include "artnet/ArtNetPackets.h"
+#include "artnet/ArtNetReceiver.h"
 #include "artnet/ReceiverCore.h"
 #include "artnet/SenderTable.h"
 #include "artnet/VapFile.h"
@@ -275,6 +278,35 @@ TEST_F(Recording, DmxInputAloneUnderTheDeviceUniverse) {
     EXPECT_EQ(Bytes(file.begin() + 28, file.begin() + 32), (Bytes{0, 0, 0, 0}));
     EXPECT_EQ(Bytes(file.begin() + 32 + 4, file.end()),
               (Bytes{198, 18, 1, 9, 0x07, 0x01, 0x02, 0x00, 0, 0, 0, 0, 0xA1, 0xA2}));
+}
+
+TEST(ArtNetReceiver, BindAddressFromEnvironmentOverSettings) {
+    struct Case {
+        const char* environment;  // nullptr: unset
+        const char* setting;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {nullptr, "", "0.0.0.0"},         {nullptr, "198.18.0.4", "198.18.0.4"},
+        {nullptr, "198.18.0", "0.0.0.0"}, {"198.18.0.9", "198.18.0.4", "198.18.0.9"},
+        {"any", "198.18.0.4", "0.0.0.0"},
+    };
+    const char* before = std::getenv("VORIXNET_ARTNET_INTERFACE");
+    const std::string saved = before != nullptr ? before : "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        if (c.environment != nullptr) {
+            setenv("VORIXNET_ARTNET_INTERFACE", c.environment, 1);
+        } else {
+            unsetenv("VORIXNET_ARTNET_INTERFACE");
+        }
+        EXPECT_EQ(ArtNetBindAddress(c.setting), Ip(c.expected));
+    }
+    if (before != nullptr) {
+        setenv("VORIXNET_ARTNET_INTERFACE", saved.c_str(), 1);
+    } else {
+        unsetenv("VORIXNET_ARTNET_INTERFACE");
+    }
 }
 
 TEST(VapWriter, CountsWriteErrorsAndGoesOn) {
