@@ -213,5 +213,74 @@ TEST_F(ArtNetPageTest, ClosingTheWindowEndsTheReceiver) {
     EXPECT_TRUE(taken.Bind(kLoopback, artnet::kArtNetPort));
 }
 
+TEST_F(ArtNetPageTest, PlayerRefusesOrCutsShortWhatItCannotPlayWhole) {
+    StartRig();
+    UdpSocket listener;
+    ASSERT_TRUE(listener.Open());
+    ASSERT_TRUE(listener.Bind(kLoopback, artnet::kArtNetPort));
+    auto write = [&](const char* name, uint32_t destination, bool foreign, size_t cutBytes) {
+        Bytes file(artnet::kVapHeaderLength);
+        artnet::WriteVapHeader(file.data(), 0);
+        if (foreign) {
+            file[20] = 2;  // another format
+        }
+        for (uint8_t i = 1; i <= 3; ++i) {
+            Bytes record(16 + 2, i);
+            artnet::WriteVapRecordHeader(record.data(),
+                                         artnet::VapRecordHeader{i * 10u, destination, 4, 2});
+            file.insert(file.end(), record.begin(), record.end());
+        }
+        file.resize(file.size() - cutBytes);
+        const auto path = files_.path() / name;
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()),
+                   static_cast<std::streamsize>(file.size()));
+        return QString::fromStdString(path.string());
+    };
+    struct Case {
+        QString file;
+        const char* destination;  // Edit_ArtNet_DestIP
+        QString box;              // "" = none
+        int played;               // records that go out before the dark frame
+    };
+    const Case cases[] = {
+        {QString::fromStdString((files_.path() / "missing.vap").string()), "127.0.0.1",
+         "Error: Cannot open file for reading.", 0},
+        {write("foreign.vap", kLoopback, true, 0), "127.0.0.1",
+         "Error: This is no Vorix ArtNet Player file.", 0},
+        {write("nowhere.vap", 0, false, 0), "not an address",
+         "Error: The recording names no destination: enter an ArtNet destination IP.", 0},
+        {write("cut.vap", 0, false, 1), "127.0.0.1",
+         "Error: The file is cut after record 2: only the records before it are played.", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        answers_.boxes.clear();
+        control<QLineEdit>("Edit_ArtNet_RecFileName")->setText(c.file);
+        control<QLineEdit>("Edit_ArtNet_DestIP")->setText(c.destination);
+        control<QPushButton>("Button17")->click();
+        EXPECT_EQ(answers_.boxes, std::vector<QString>{c.box});
+        std::vector<uint8_t> firstBytes;
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                uint8_t got[600];
+                while (listener.Receive(got, sizeof got) > 0) {
+                    firstBytes.push_back(got[18]);
+                }
+                return !firstBytes.empty() && firstBytes.size() > static_cast<size_t>(c.played);
+            },
+            c.played > 0 ? 5000 : 300);
+        EXPECT_EQ(arrived, c.played > 0);
+        std::vector<uint8_t> expected;
+        for (int i = 1; i <= c.played; ++i) {
+            expected.push_back(static_cast<uint8_t>(i));
+        }
+        if (c.played > 0) {
+            expected.push_back(0);  // dark at the end
+        }
+        EXPECT_EQ(firstBytes, expected);
+    }
+}
+
 }  // namespace
 }  // namespace vorix::testing
