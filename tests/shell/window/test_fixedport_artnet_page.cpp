@@ -141,8 +141,11 @@ TEST_F(ArtNetPageTest, ScanRecordAndPlayBack) {
         Send(Dmx(2, static_cast<uint8_t>(i)));
         QTest::qWait(20);
     }
+    // The 20 frames of universe 2 and, beside them, several of the device's DMX inputs.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return label("Label_ArtNet_Recorder_Status").startsWith("2"); }, 5000));
+        [&] { return label("Label_ArtNet_Recorder_Status").section(' ', 0, 0).toInt() >= 30; },
+        10000))
+        << label("Label_ArtNet_Recorder_Status").toStdString();
     SaveScreenshot("artnet-page");
     box("CheckBox_ArtNet_Record")->click();
     EXPECT_FALSE(box("CheckBox_ArtNet_Record")->isChecked());
