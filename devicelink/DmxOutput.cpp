@@ -48,4 +48,16 @@ size_t ReadDmxInput(DeviceHandle handle, uint8_t* out, size_t capacity) {
     return count;
 }
 
+size_t TakeDmxInput(DeviceHandle handle, uint8_t* out, size_t capacity) {
+    DeviceSlot* slot = SlotOf(handle);
+    if (slot == nullptr || out == nullptr) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> guard(slot->frames.frameMutex);
+    const size_t count = std::min<size_t>(slot->dmx.dmxInputLength, capacity);
+    std::memcpy(out, slot->dmx.dmxInput, count);
+    slot->dmx.dmxInputLength = 0;
+    return count;
+}
+
 }  // namespace vorix

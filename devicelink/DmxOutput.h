@@ -22,4 +22,8 @@ int SetDmxOutput(DeviceHandle handle, const uint8_t* values, size_t length);
 // yet. Takes the slot's frame mutex for the copy only; never allocates.
 size_t ReadDmxInput(DeviceHandle handle, uint8_t* out, size_t capacity);
 
+// As ReadDmxInput, and clears the stored input in the same hold of the frame mutex, so that an
+// input the worker stores meanwhile is neither torn nor lost: each arrives at most once.
+size_t TakeDmxInput(DeviceHandle handle, uint8_t* out, size_t capacity);
+
 }  // namespace vorix

@@ -37,6 +37,7 @@ DataSetBytes FactoryDataSet(const SimDeviceConfig& config, uint32_t writeCounter
                 std::min(config.name.size(), dataset::kNameLength));
     image[dataset::kLockFlags] = config.lockFlags;
     PutU16(image.data() + dataset::kOptionFlags, config.optionFlags);
+    PutU16(image.data() + dataset::kArtNetUniverse, config.artNetUniverse);
     SealConfigBlock(image.data());
     return image;
 }

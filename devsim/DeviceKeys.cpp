@@ -506,6 +506,18 @@ const std::vector<DeviceKey>& DeviceKeys() {
          [](std::string_view value, SimDeviceConfig& config) {
              return ApplyNumber(value, 1, 0xFFFF, config.capture.port, "a port 1..65535");
          }},
+        {{"dmx-input-counter", "0|1",
+          "1: DMX input bytes 1-4 count the replies it was attached\n"
+          "to (little-endian), so every input differs (default 0)",
+          "1: DMX input bytes 1-4 count the attached inputs (little-endian)", "0"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, 1, config.dmxInputCounter, "0 or 1");
+         }},
+        {{"artnet-universe", "U", "DataSet Art-Net universe (byte 38), 0..0xFFFF (default 0)",
+          "DataSet Art-Net universe (byte 38), 0..0xFFFF", "0"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, 0xFFFF, config.artNetUniverse, "a number 0..0xFFFF");
+         }},
     };
     return keys;
 }

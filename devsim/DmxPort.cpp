@@ -49,10 +49,16 @@ void DmxPort::MarkAttached(ReplyHeader& header, uint16_t headerLength) {
     }
 }
 
-size_t DmxPort::AppendInput(uint8_t* reply, uint16_t headerLength) const {
+size_t DmxPort::AppendInput(uint8_t* reply, uint16_t headerLength) {
     if (input_.empty()) {
         static const std::array<uint8_t, kIdleInputChannels> kIdle{};
         return wire::WriteDmxInputSection(reply, headerLength, kIdle.data(), kIdle.size());
+    }
+    if (countInputs_) {
+        for (size_t i = 0; i < 4 && 1 + i < input_.size(); ++i) {
+            input_[1 + i] = static_cast<uint8_t>(inputsAttached_ >> (8 * i));
+        }
+        ++inputsAttached_;
     }
     return wire::WriteDmxInputSection(reply, headerLength, input_.data(), input_.size());
 }

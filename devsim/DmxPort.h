@@ -32,6 +32,9 @@ class DmxPort {
     // DMX input as received on the input line; empty = nothing connected. At most 1,024 bytes
     // are kept.
     void SetInput(std::vector<uint8_t> values);
+    // On: each attached input carries in bytes 1-4 (behind the start code, little-endian) how
+    // many inputs were attached before it, as a line whose values keep changing.
+    void CountInputs(bool on) { countInputs_ = on; }
     bool hasInput() const { return !input_.empty(); }
 
     // Whether a reply to a packet with this reply option value carries the input section:
@@ -43,13 +46,15 @@ class DmxPort {
     static void MarkAttached(ReplyHeader& header, uint16_t headerLength);
     // Appends the section to a reply whose header and first 20 payload bytes are written;
     // returns the new reply length.
-    size_t AppendInput(uint8_t* reply, uint16_t headerLength) const;
+    size_t AppendInput(uint8_t* reply, uint16_t headerLength);
 
   private:
     uint32_t outputArea_;
     std::array<uint8_t, wire::kDmxOutputValues> output_{};
     uint64_t outputWrites_ = 0;
     std::vector<uint8_t> input_;
+    bool countInputs_ = false;
+    uint32_t inputsAttached_ = 0;
 };
 
 }  // namespace vorix::devsim

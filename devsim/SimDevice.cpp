@@ -60,6 +60,7 @@ SimDevice::SimDevice(SimDeviceConfig config)
     keystream_.Reset();
     deviceState_.store(config_.state, std::memory_order_relaxed);
     dmx_.SetInput(config_.dmxInput);
+    dmx_.CountInputs(config_.dmxInputCounter);
     if (config_.clock) {
         stream_.player().SetClock([clock = config_.clock] { return clock() * 1'000'000ull; });
     }

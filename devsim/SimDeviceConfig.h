@@ -93,6 +93,8 @@ struct SimDeviceConfig {
     size_t keptSamples = 4000;      // newest streamed samples kept for inspection
     uint16_t optionFlags = 0;       // DataSet byte 40: bit 0 no sample output, bit 1 no capture
     CaptureSettings capture;
+    bool dmxInputCounter = false;  // input bytes 1-4 count the attached inputs
+    uint16_t artNetUniverse = 0;   // DataSet byte 38
 
     // Fault switches the host starts this device with; unset ones take the host-wide values.
     FaultSettings faults;

@@ -24,3 +24,23 @@ if ((${#missing[@]})); then
     $sudo apt-get update -q
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+# OLA, the Art-Net peer of the Art-Net tests: its library installed, its programs only unpacked
+# (installing the `ola` package would register and start an olad service on the host).
+ola_root=/opt/vorix-ola
+if ! dpkg-query -W -f='${Status}' libola1 2>/dev/null | grep -q "install ok installed"; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends libola1
+fi
+if [ ! -x "$ola_root/usr/bin/olad" ]; then
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    download=$(mktemp -d)
+    chmod 755 "$download"  # apt's download user writes here
+    (cd "$download" && apt-get download ola)
+    $sudo mkdir -p "$ola_root"
+    $sudo dpkg-deb -x "$download"/ola_*.deb "$ola_root"
+    rm -rf "$download"
+fi

@@ -102,6 +102,8 @@ std::string OverallHelp() {
                "  sd ACTION DEVICE ... [--json]   the device's memory card: ls DEVICE [PATH],\n"
                "                                  get DEVICE CARD-PATH [LOCAL], put DEVICE\n"
                "                                  LOCAL [CARD-PATH], rm DEVICE CARD-PATH\n"
+               "  artnet scan|record FILE --universe N...|play FILE [--seconds N] [--json]\n"
+               "                                  find Art-Net senders, record, play back\n"
                "\n"
                "vorixctl --version prints the version.\n"
                "Commands that open a device accept --force: open it even while it is busy.\n"
@@ -225,10 +227,25 @@ std::string CommandHelp(std::string_view command) {
             "cards of variant 1) is refused with status 7. rm deletes a file by its path (at\n"
             "most 31 bytes). Progress goes to stderr. No card gives status 9, a file not\n"
             "copied or deleted status 10.\n";
+    } else if (command == "artnet") {
+        text =
+            "Usage: vorixctl artnet scan [--seconds N] [--no-poll-reply] [--json]\n"
+            "       vorixctl artnet record FILE --universe N... [--dest ADDRESS] [--seconds N]\n"
+            "                              [--no-poll-reply] [--json]\n"
+            "       vorixctl artnet play FILE [--dest ADDRESS] [--seconds N] [--json]\n"
+            "Art-Net on UDP port 6454, as the window's ArtNet page: scan lists the senders and\n"
+            "their universes (port-addresses) seen in N seconds (default 3), answering polls.\n"
+            "record waits for the first sender of one of the universes and records them into\n"
+            "FILE (.vap) until N seconds (default 10) have passed; --dest is written as every\n"
+            "record's destination. play sends every record once as ArtDmx to its destination\n"
+            "(or to --dest when it names none), paced as recorded. The receiver binds\n"
+            "VORIXNET_ARTNET_INTERFACE, else [Global] ArtNet_Interface, else any address.\n"
+            "scan and record answer Art-Net polls unless --no-poll-reply is given.\n";
     } else {
         return {};
     }
-    const bool takesDevice = command != "list" && command != "monitor" && command != "play";
+    const bool takesDevice =
+        command != "list" && command != "monitor" && command != "play" && command != "artnet";
     return text + "\n" + (takesDevice ? std::string(kDeviceText) + "\n" : std::string()) +
            kExitText;
 }

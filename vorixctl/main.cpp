@@ -36,6 +36,7 @@ constexpr CommandEntry kCommands[] = {
     {"settings", vorix::ctl::RunSettings},
     {"record", vorix::ctl::RunRecord},
     {"sd", vorix::ctl::RunSd},
+    {"artnet", vorix::ctl::RunArtNet},
 };
 
 bool AsksForHelp(const CommandArgs& arguments) {

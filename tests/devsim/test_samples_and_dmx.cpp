@@ -9,6 +9,8 @@
 #include "devicelink/ReplyHeader.h"
 #include "devicelink/SamplePackets.h"
 #include "devicelink/StreamPackets.h"
+#include "devsim/CommandLine.h"
+#include "devsim/DataSetImage.h"
 #include "tests/devsim/SimExchange.h"
 
 namespace vorix::devsim {
@@ -200,6 +202,37 @@ TEST(SimDmx, AttachesTheInputWhenTheReplyOptionAsks) {
         const std::vector<uint8_t>& expected = c.inputConnected ? input : idle;
         EXPECT_EQ(std::vector<uint8_t>(section.data, section.data + section.length), expected);
         EXPECT_EQ(section.replyLength, headerLength + wire::kDmxInputLengthOffset);
+    }
+}
+
+// A changing DMX input line, and the Art-Net universe in the stored settings, as the Art-Net
+// recorder's tests need them: set by key, each attached input counts in bytes 1-4.
+TEST(DevsimDmx, CountedInputAndArtNetUniverseByKey) {
+    CommandLine commandLine;
+    std::string error;
+    ASSERT_TRUE(ParseCommandLine(
+        {"--device", "address=127.0.0.7,dmx-input=8,dmx-input-counter=1,artnet-universe=0x0105"},
+        commandLine, error))
+        << error;
+    ASSERT_EQ(commandLine.devices.size(), 1u);
+    SimDeviceConfig config = commandLine.devices[0];
+    const DataSetBytes stored = FactoryDataSet(config, 1);
+    EXPECT_EQ(stored[38], 0x05);
+    EXPECT_EQ(stored[39], 0x01);
+
+    SimDevice device(config);
+    Client client(device);
+    std::vector<uint8_t> packet(wire::kKeepAliveLength);
+    wire::BuildKeepAlive(packet.data(), 2);
+    for (uint8_t count = 0; count < 3; ++count) {
+        SCOPED_TRACE(count);
+        const auto reply = client.Send(packet);
+        ASSERT_TRUE(reply.has_value());
+        wire::DmxInputSection section;
+        ASSERT_TRUE(wire::ParseDmxInputSection(reply->data(), reply->size(),
+                                               device.replyHeaderLength(), section));
+        EXPECT_EQ(std::vector<uint8_t>(section.data, section.data + section.length),
+                  (std::vector<uint8_t>{0, count, 0, 0, 0, 5, 6, 7}));
     }
 }
 
