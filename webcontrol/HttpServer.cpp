@@ -47,27 +47,22 @@ struct Connection {
 // The thread's whole work; lives on its stack.
 class ServerLoop {
   public:
+    // epollFd already watches wakeFd.
     ServerLoop(WindowCommands& commands, const ServerOptions& options, int listenFd, int wakeFd,
-               const std::atomic<bool>& stopping)
+               int epollFd, const std::atomic<bool>& stopping)
         : commands_(commands),
           options_(options),
           listenFd_(listenFd),
           wakeFd_(wakeFd),
+          epollFd_(epollFd),
           stopping_(stopping) {}
     ~ServerLoop() {
         for (const auto& [fd, connection] : connections_) {
             close(fd);
         }
-        if (epollFd_ >= 0) {
-            close(epollFd_);
-        }
     }
 
     void Run() {
-        epollFd_ = epoll_create1(EPOLL_CLOEXEC);
-        if (epollFd_ < 0 || !Watch(wakeFd_, EPOLLIN, EPOLL_CTL_ADD)) {
-            return;
-        }
         ListenAgain();
         epoll_event events[32];
         while (!stopping_.load()) {
@@ -313,8 +308,8 @@ class ServerLoop {
     const ServerOptions& options_;
     const int listenFd_;
     const int wakeFd_;
+    const int epollFd_;
     const std::atomic<bool>& stopping_;
-    int epollFd_ = -1;
     bool listening_ = false;
     int64_t acceptPausedUntil_ = 0;  // 0: not paused for a failure
     std::map<int, Connection> connections_;
@@ -362,10 +357,16 @@ std::string TVorixHttpThread::Start() {
         getsockname(listenFd_, reinterpret_cast<sockaddr*>(&bound), &length) == 0) {
         port_ = ntohs(bound.sin_port);
     }
+    // Everything the thread needs is made here, so that every failure is told.
     if (failure.empty()) {
         wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (wakeFd_ < 0) {
-            failure = std::string("eventfd: ") + std::strerror(errno);
+        epollFd_ = epoll_create1(EPOLL_CLOEXEC);
+        epoll_event wake{};
+        wake.events = EPOLLIN;
+        wake.data.fd = wakeFd_;
+        if (wakeFd_ < 0 || epollFd_ < 0 ||
+            epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &wake) != 0) {
+            failure = std::string("epoll: ") + std::strerror(errno);
         }
     }
     if (failure.empty() && !thread_.Start([this] { Execute(); })) {
@@ -374,9 +375,11 @@ std::string TVorixHttpThread::Start() {
     if (!failure.empty()) {
         close(listenFd_);
         listenFd_ = -1;
-        if (wakeFd_ >= 0) {
-            close(wakeFd_);
-            wakeFd_ = -1;
+        for (int* fd : {&wakeFd_, &epollFd_}) {
+            if (*fd >= 0) {
+                close(*fd);
+                *fd = -1;
+            }
         }
     }
     return failure;
@@ -392,12 +395,14 @@ void TVorixHttpThread::Stop() {
     thread_.JoinWithin(Thread::kInfinite);
     close(listenFd_);
     close(wakeFd_);
+    close(epollFd_);
     listenFd_ = -1;
     wakeFd_ = -1;
+    epollFd_ = -1;
 }
 
 void TVorixHttpThread::Execute() {
-    ServerLoop loop(commands_, options_, listenFd_, wakeFd_, stopping_);
+    ServerLoop loop(commands_, options_, listenFd_, wakeFd_, epollFd_, stopping_);
     loop.Run();
 }
 

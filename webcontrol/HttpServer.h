@@ -52,6 +52,7 @@ class TVorixHttpThread {
     ServerOptions options_;
     int listenFd_ = -1;
     int wakeFd_ = -1;  // eventfd: Stop() wakes the thread
+    int epollFd_ = -1;
     uint16_t port_ = 0;
     std::atomic<bool> stopping_{false};
     Thread thread_;

@@ -2,6 +2,8 @@
 // answered and what is closed silently, the commands handed over, and clients that stay
 // silent, stop halfway, vanish or do not read, none of which may hold up the next client.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -307,6 +309,55 @@ TEST_F(HttpServer, StopsWhileARequestWaitsForTheWindow) {
     server_->Stop();
     EXPECT_EQ(client.ReadToClose(), "");
     EXPECT_TRUE(commands_.TakeCommands().empty());
+}
+
+double ProcessCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+TEST_F(HttpServer, AcceptFailuresBackOffInsteadOfSpinning) {
+    Start();
+    const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(client, 0);
+    // No descriptor left for the server's accept: the connection waits in the listen queue.
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit few = before;
+    few.rlim_cur = static_cast<rlim_t>(client) + 64;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+    std::vector<int> filler;
+    for (int fd = dup(client); fd >= 0; fd = dup(client)) {
+        filler.push_back(fd);
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port_);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    EXPECT_EQ(connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const double cpuBefore = ProcessCpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    for (const int fd : filler) {
+        close(fd);
+    }
+    setrlimit(RLIMIT_NOFILE, &before);
+    // A server accepting again at once would have used the whole second.
+    EXPECT_LT(cpu, 0.3);
+    // Descriptors back: the waiting connection is served.
+    const std::string request = "GET /index.html?show=2 HTTP/1.0\r\n\r\n";
+    EXPECT_EQ(send(client, request.data(), request.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(request.size()));
+    timeval timeout{10, 0};
+    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    std::string answer;
+    char chunk[4096];
+    for (ssize_t got = 0; (got = recv(client, chunk, sizeof chunk, 0)) > 0;) {
+        answer.append(chunk, static_cast<size_t>(got));
+    }
+    close(client);
+    EXPECT_EQ(PageOf(answer), Page(2));
 }
 
 TEST(HttpServerSetUp, FailuresSayWhyAndAPortCanBeBoundAgainAtOnce) {
