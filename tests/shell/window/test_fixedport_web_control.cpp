@@ -3,15 +3,19 @@
 // sub-page's own controls; anything else is closed without a byte and changes nothing; silent,
 // vanishing and non-reading clients hold up no one; commands wait while the window is inside a
 // message box; closing the window with a request waiting ends cleanly; batch mode serves nothing.
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
+#include <QUrl>
 #include <chrono>
 #include <future>
 #include <string>
 #include <vector>
 
+#include "ChromiumPipe.h"
 #include "WindowFixture.h"
 #include "devicelink/DeviceTable.h"
 #include "pagekit/MessageBoxes.h"
@@ -280,6 +284,109 @@ TEST_F(WebControl, ClosingTheWindowWithARequestWaitingEndsCleanly) {
     EXPECT_EQ(State(), sampler::SamplerState::Idle);
     EXPECT_EQ(Shows()->currentText(), Path("a"));
     EXPECT_EQ(RawHttpClient(kTestPort).connected(), false);  // the server has gone
+}
+
+// The page in headless Chromium at phone size: the options and the marked one, every button
+// clicked at its place on the screen sending exactly the table's value and moving the window's
+// controls; a new selection loads that show and, with AutoPlay, the devices receive samples;
+// "Exit" sends nothing. Saves web_control_page.png to VORIX_SCREENSHOT_DIR when set.
+TEST_F(WebControl, InABrowserEveryButtonDrivesTheWindow) {
+    const std::string chromium = ChromiumPipe::Find();
+    if (chromium.empty()) {
+        GTEST_SKIP() << "chromium is not installed (scripts/setup-deps.sh installs it)";
+    }
+    StartWith({"a", "b & <c>", "d"});
+    control<QCheckBox>("CheckBox_ADC_AutoPlay")->setChecked(true);
+    ChromiumPipe browser;
+    ASSERT_TRUE(browser.Start(chromium, (folder.path() / "profile").string(), 412, 915));
+    browser.Call("Page.enable");
+    browser.Call("Network.enable");
+    browser.Call("Emulation.setDeviceMetricsOverride",
+                 {{"width", 412}, {"height", 915}, {"deviceScaleFactor", 1}, {"mobile", true}});
+    const QString base = QString("http://127.0.0.1:%1/index.html").arg(kTestPort);
+    // The queries the browser sent to the page since the last look.
+    const auto sent = [&] {
+        std::vector<std::string> queries;
+        for (const QJsonObject& event : browser.TakeEvents("Network.requestWillBeSent")) {
+            const QUrl url(event["params"].toObject()["request"].toObject()["url"].toString());
+            if (url.toString().startsWith(base)) {
+                queries.push_back(url.query(QUrl::FullyEncoded).toStdString());
+            }
+        }
+        return queries;
+    };
+    browser.Call("Page.navigate", {{"url", base}});
+    ASSERT_TRUE(browser.WaitEvent("Page.loadEventFired"));
+    EXPECT_EQ(browser
+                  .Evaluate("JSON.stringify([...document.querySelectorAll('option')]"
+                            ".map(o => [o.value, o.text, o.selected]))")
+                  .toString(),
+              R"([["0","a",true],["1","b & <c>",false],["2","d",false]])");
+    EXPECT_EQ(sent(), std::vector<std::string>{""});
+
+    // A new selection submits the show alone: it loads and, with AutoPlay, plays.
+    browser.Evaluate(
+        "(() => { const s = document.querySelector('select'); s.selectedIndex = 1;"
+        " s.dispatchEvent(new Event('change')); })()");
+    ASSERT_TRUE(browser.WaitEvent("Page.loadEventFired"));
+    EXPECT_EQ(sent(), std::vector<std::string>{"show=1"});
+    EXPECT_EQ(Shows()->currentText(), Path("b & <c>"));
+    EXPECT_EQ(State(), sampler::SamplerState::Playing);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Blocks(0) > 100 && Blocks(1) > 100; }, 5000));
+    EXPECT_EQ(browser.Evaluate("document.querySelector('select').selectedIndex").toInt(), 1);
+
+    struct Button {
+        const char* caption;
+        const char* value;  // as the table has it
+        int volume;
+        int position;  // -1: not checked (the show plays)
+        sampler::SamplerState state;
+    };
+    using S = sampler::SamplerState;
+    const Button buttons[] = {
+        {" 0 ", "+0+", 1, -1, S::Playing},        {"10", "10", 100, -1, S::Playing},
+        {"20", "20", 200, -1, S::Playing},        {"30", "30", 300, -1, S::Playing},
+        {"40", "40", 400, -1, S::Playing},        {"50", "50", 500, -1, S::Playing},
+        {"60", "60", 600, -1, S::Playing},        {"70", "70", 700, -1, S::Playing},
+        {"80", "80", 800, -1, S::Playing},        {"90", "90", 900, -1, S::Playing},
+        {"100", "100", 1000, -1, S::Playing},     {" - ", "+-+", 990, -1, S::Playing},
+        {" + ", "+%2B+", 1000, -1, S::Playing},   {"STOP", "STOP", 1000, 0, S::Idle},
+        {"+25%", "%2B25%25", 1000, 250, S::Idle}, {"+7.5%", "%2B7.5%25", 1000, 325, S::Idle},
+        {"-7.5%", "-7.5%25", 1000, 250, S::Idle}, {"-25%", "-25%25", 1000, 0, S::Idle},
+        {"PLAY", "PLAY", 1000, -1, S::Playing},   {"STOP", "STOP", 1000, 0, S::Idle},
+    };
+    for (const Button& button : buttons) {
+        SCOPED_TRACE(button.caption);
+        ASSERT_TRUE(browser.Click(
+            QString("document.querySelector(\"input[value='%1']\")").arg(button.caption)));
+        ASSERT_TRUE(browser.WaitEvent("Page.loadEventFired"));
+        EXPECT_EQ(sent(), std::vector<std::string>{std::string("show=1&but=") + button.value});
+        EXPECT_EQ(Volume()->value(), button.volume);
+        if (button.position >= 0) {
+            EXPECT_EQ(Position()->value(), button.position);
+        }
+        EXPECT_EQ(State(), button.state);
+        EXPECT_TRUE(browser.Evaluate("document.body.innerText")
+                        .toString()
+                        .contains(QString("Volume=%1").arg(button.volume / 10)));
+        EXPECT_EQ(Shows()->currentText(), Path("b & <c>"));
+    }
+
+    if (const char* shots = std::getenv("VORIX_SCREENSHOT_DIR")) {
+        browser.Evaluate("window.scrollTo(0, 0)");
+        const QByteArray png = QByteArray::fromBase64(
+            browser.Call("Page.captureScreenshot", {{"format", "png"}})["data"]
+                .toString()
+                .toLatin1());
+        QFile file(QString::fromLocal8Bit(shots) + "/web_control_page.png");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write(png) == png.size());
+    }
+
+    // "Exit" only asks the browser to close its window.
+    ASSERT_TRUE(browser.Click("document.querySelector(\"input[value='Exit']\")"));
+    QTest::qWait(1000);
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(State(), S::Idle);
 }
 
 TEST_F(WebControl, BatchModeServesNothing) {
