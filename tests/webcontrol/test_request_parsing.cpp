@@ -95,8 +95,9 @@ TEST(QueryWalk, KeysUpToEqualsValuesUpToAmpersandTheLastOneWinning) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
-        const auto request =
-            ParseRequest("GET /index.html?"s + c.query + " HTTP/1.1\r\nHost: h\r\n\r\n");
+        // The request's views point into text, which must outlive them.
+        const std::string text = "GET /index.html?"s + c.query + " HTTP/1.1\r\nHost: h\r\n\r\n";
+        const auto request = ParseRequest(text);
         ASSERT_TRUE(request);
         EXPECT_EQ(request->show, c.show);
         ASSERT_EQ(request->button.has_value(), c.button.has_value());
