@@ -389,6 +389,26 @@ TEST_F(WebControl, InABrowserEveryButtonDrivesTheWindow) {
     EXPECT_EQ(State(), S::Idle);
 }
 
+TEST_F(WebControl, APortInUseLeavesTheProgramWorking) {
+    // Another program listens on the port already.
+    const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(kTestPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(holder, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(listen(holder, 1), 0);
+    StartWith();
+    ASSERT_EQ(Shows()->count(), 3);
+    Shows()->setCurrentText(Path("a"));
+    EXPECT_TRUE(messages_.shown.empty());
+    QTest::mouseClick(control<QPushButton>("Button_Sampleplayer_Play"), Qt::LeftButton);
+    EXPECT_EQ(State(), sampler::SamplerState::Playing);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Blocks(0) > 100; }, 5000));
+    QTest::mouseClick(control<QPushButton>("Button_Sampleplayer_Stop"), Qt::LeftButton);
+    close(holder);
+}
+
 TEST_F(WebControl, BatchModeServesNothing) {
     Serve({Device(74)});
     WriteSettings("[Global]\nWebserver_Enable=1\nWebserver_Port=" + std::to_string(kTestPort) +
