@@ -392,6 +392,8 @@ TEST_F(WebControl, InABrowserEveryButtonDrivesTheWindow) {
 TEST_F(WebControl, APortInUseLeavesTheProgramWorking) {
     // Another program listens on the port already.
     const int holder = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;  // earlier tests' connections may still wait out TIME_WAIT
+    setsockopt(holder, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(kTestPort);
