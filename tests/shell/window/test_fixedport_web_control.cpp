@@ -68,6 +68,7 @@ class WebControl : public WindowTest {
                       "/\nWebserver_Enable=1\nWebserver_Port=" + std::to_string(kTestPort) +
                       "\nWebserver_Address=127.0.0.1\n");
         StartWindow();
+        ASSERT_EQ(window().deviceCount(), 2);
         // The projectors name the devices, known once they are open.
         ShowFileSpec spec;
         spec.streams = {{"s_01.lsd", "R1", "", "one"}, {"s_02.lsd", "R2", "", "two"}};
