@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 
+#include "pagekit/NestedLoop.h"
+
 namespace vorix::pagekit {
 namespace {
 
@@ -27,10 +29,30 @@ class QtFileDialogs final : public FileDialogs {
 QtFileDialogs qtDialogs;
 FileDialogs* installed = nullptr;  // window thread only
 
+FileDialogs& InUse() {
+    return installed != nullptr ? *installed : qtDialogs;
+}
+
+// Every dialog, Qt's or a test's, counts as a nested loop while it is shown.
+class CountedDialogs final : public FileDialogs {
+  public:
+    QString OpenFileName(QWidget* parent, const QString& title, const QString& filter) override {
+        const NestedLoopScope nested;
+        return InUse().OpenFileName(parent, title, filter);
+    }
+    QString SaveFileName(QWidget* parent, const QString& title, const QString& filter,
+                         const QString& defaultSuffix) override {
+        const NestedLoopScope nested;
+        return InUse().SaveFileName(parent, title, filter, defaultSuffix);
+    }
+};
+
+CountedDialogs countedDialogs;
+
 }  // namespace
 
 FileDialogs& Dialogs() {
-    return installed != nullptr ? *installed : qtDialogs;
+    return countedDialogs;
 }
 
 FileDialogs* InstallFileDialogs(FileDialogs* dialogs) {

@@ -2,6 +2,8 @@
 
 #include <QMessageBox>
 
+#include "pagekit/NestedLoop.h"
+
 namespace vorix::pagekit {
 namespace {
 
@@ -32,10 +34,22 @@ class QtMessageBoxes final : public MessageBoxes {
 QtMessageBoxes qtBoxes;
 MessageBoxes* installed = nullptr;  // window thread only
 
+// Every box, Qt's or a test's, counts as a nested loop while it is shown.
+class CountedBoxes final : public MessageBoxes {
+  public:
+    MessageAnswer Show(QWidget* parent, const QString& caption, const QString& text,
+                       MessageButtons buttons) override {
+        const NestedLoopScope nested;
+        return (installed != nullptr ? *installed : qtBoxes).Show(parent, caption, text, buttons);
+    }
+};
+
+CountedBoxes countedBoxes;
+
 }  // namespace
 
 MessageBoxes& Messages() {
-    return installed != nullptr ? *installed : qtBoxes;
+    return countedBoxes;
 }
 
 MessageBoxes* InstallMessageBoxes(MessageBoxes* boxes) {

@@ -24,6 +24,7 @@ struct StartupSettings {
     std::string startAction{};
     std::string firmwareFileKey{};  // Firmware_File_Key: 32 hex digits replacing the built-in key
     std::string audioDevice{};  // Audio_Device: the sound output of the players; empty = default
+    std::string webServerAddress{};  // Webserver_Address: IPv4 address served; empty = all
 
     bool operator==(const StartupSettings&) const = default;
 };

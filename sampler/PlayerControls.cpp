@@ -59,4 +59,12 @@ std::vector<std::string> ListShowFiles(const std::string& showFolder) {
     return files;
 }
 
+std::string ShowNameOf(const std::string& file) {
+    std::string name = std::filesystem::path(file).filename().string();
+    if (name.size() >= 4 && ToLowerAscii(name.substr(name.size() - 4)) == ".ini") {
+        name.resize(name.size() - 4);
+    }
+    return name;
+}
+
 }  // namespace vorix::sampler

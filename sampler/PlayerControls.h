@@ -25,4 +25,7 @@ std::vector<DeviceTick> DeviceTicks(const std::vector<int>& streamMap, int selec
 // folder prefix and ends in ".ini" (any case), full names, sorted.
 std::vector<std::string> ListShowFiles(const std::string& showFolder);
 
+// A show file's name as the web control lists it: without folder and extension.
+std::string ShowNameOf(const std::string& file);
+
 }  // namespace vorix::sampler

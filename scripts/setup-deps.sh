@@ -11,6 +11,7 @@ packages=(
     lintian desktop-file-utils appstream man-db dpkg-dev fakeroot file
     qt6-base-dev qt6-base-dev-tools xvfb xauth
     libmpv-dev lame espeak-ng libx11-6 libxext6
+    chromium
 )
 
 missing=()

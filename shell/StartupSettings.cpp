@@ -92,6 +92,10 @@ void ReadGlobalSettings(const std::string& iniPath, StartupSettings& settings) {
     if (const std::string device = read("Audio_Device"); !device.empty()) {
         settings.audioDevice = device;
     }
+    // Keeps the control page off other networks (127.0.0.1, or the show network's address).
+    if (const std::string address = read("Webserver_Address"); !address.empty()) {
+        settings.webServerAddress = address;
+    }
 }
 
 }  // namespace vorix::shell

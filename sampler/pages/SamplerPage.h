@@ -25,6 +25,9 @@ class SamplerPage : public pagekit::Page {
     void Stop() override;
 
     RecorderPage& recorder() { return *recorder_; }
+    class ShowPlayerPage& player() {
+        return *player_;
+    }
 
   private:
     QTabWidget* subPages_ = nullptr;

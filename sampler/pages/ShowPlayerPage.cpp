@@ -149,12 +149,7 @@ ShowPlayerPage::ShowPlayerPage(pagekit::PageHost& host, QTimer* timer, QWidget* 
     image_->setPixmap(black);
     showPosition_ = findChild<QLabel*>("Label42");
 
-    connect(showPath_, &QComboBox::currentTextChanged, this, [this] {
-        Load();
-        if (autoPlay_->isChecked()) {
-            PressPlay();
-        }
-    });
+    connect(showPath_, &QComboBox::currentTextChanged, this, [this] { ShowChanged(); });
     connect(showFileButton_, &QPushButton::clicked, this, [this] {
         const QString name = pagekit::Dialogs().OpenFileName(
             this, "Select name of sampler show file to be loaded", "Laser Sample Show (*.ini)");
@@ -165,7 +160,7 @@ ShowPlayerPage::ShowPlayerPage(pagekit::PageHost& host, QTimer* timer, QWidget* 
         if (QFileInfo(file).suffix().isEmpty()) {
             file += ".ini";
         }
-        FillShowList();
+        DAC_Fill_Show_ComboBox();
         showPath_->setCurrentText(file);  // loads the show
     });
     connect(showFileButton_, &QPushButton::customContextMenuRequested, this,
@@ -215,7 +210,7 @@ void ShowPlayerPage::SetMonitorPower(std::unique_ptr<MonitorPower> power) {
 }
 
 void ShowPlayerPage::Start() {
-    FillShowList();
+    DAC_Fill_Show_ComboBox();
 }
 
 void ShowPlayerPage::showEvent(QShowEvent* event) {
@@ -249,14 +244,36 @@ void ShowPlayerPage::RefreshOutputs() {
     player_->SetOutputs(outputs);
 }
 
-void ShowPlayerPage::FillShowList() {
+void ShowPlayerPage::DAC_Fill_Show_ComboBox() {
     const QString text = showPath_->currentText();
     const QSignalBlocker quiet(showPath_);
     showPath_->clear();
+    showNames_.clear();
     for (const std::string& file : ListShowFiles(host_.settings().showFolder)) {
         showPath_->addItem(QString::fromStdString(file));
+        showNames_.push_back(ShowNameOf(file));
     }
     showPath_->setCurrentText(text);
+}
+
+void ShowPlayerPage::ShowChanged() {
+    Load();
+    if (autoPlay_->isChecked()) {
+        PressPlay();
+    }
+}
+
+void ShowPlayerPage::SelectShow(int index) {
+    {
+        const QSignalBlocker quiet(showPath_);
+        if (index < showPath_->count()) {
+            showPath_->setCurrentIndex(index);
+        } else {
+            showPath_->setCurrentIndex(-1);
+            showPath_->setEditText({});
+        }
+    }
+    ShowChanged();
 }
 
 void ShowPlayerPage::Load() {

@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "pagekit/PageHost.h"
 #include "platform/AudioPlayer.h"
@@ -52,6 +54,19 @@ class ShowPlayerPage : public QWidget {
     std::string audioFile() const;
     int audioOffsetMs() const;
 
+    // What the web control reaches (window thread). SelectShow gives ComboBox_ADC_Path item
+    // index (no selection when it has no such item) and runs its change handler.
+    void SelectShow(int index);
+    void ClickPlay() { PressPlay(); }
+    void ClickStop() { PressStop(); }
+    QSlider* volumeBar() const { return volume_; }
+    QSlider* positionBar() const { return position_; }
+    // The show files of ComboBox_ADC_Path without folder and extension, item by item.
+    const std::vector<std::string>& showNames() const { return showNames_; }
+    // Lists the show folder's show files into ComboBox_ADC_Path and the show names; the
+    // selector's text stays.
+    void DAC_Fill_Show_ComboBox();
+
   Q_SIGNALS:
     // The "Recorder" sub-page is hidden while a show plays.
     void RecorderAllowed(bool allowed);
@@ -62,6 +77,7 @@ class ShowPlayerPage : public QWidget {
   private:
     void RefreshOutputs();
     void Load();
+    void ShowChanged();  // ComboBox_ADC_Path's change handler
     void PressPlay();
     void PressStop();
     void ShowStopped();
@@ -70,7 +86,6 @@ class ShowPlayerPage : public QWidget {
     void OnTimer();
     void DrawPreview();
     void WakeMonitors();
-    void FillShowList();
     void SaveShow();
 
     pagekit::PageHost& host_;
@@ -86,6 +101,7 @@ class ShowPlayerPage : public QWidget {
     bool reloadPending_ = false;
     bool fillingDevices_ = false;
     size_t listed_ = SIZE_MAX;  // devices the output list was made from
+    std::vector<std::string> showNames_;
 
     QComboBox* showPath_ = nullptr;
     QCheckBox* autoPlay_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
+#include <cstdio>
 
 #include "correction/OutputTransform.h"
 #include "correction/ProjectorConfigFile.h"
@@ -17,10 +18,13 @@
 #include "devicelink/OutputCorrectionHook.h"
 #include "devicelink/SystemCommands.h"
 #include "platform/Clock.h"
+#include "sampler/pages/SamplerPage.h"
 #include "shell/CloseBlanking.h"
 #include "shell/DeviceSelectionView.h"
 #include "shell/WindowPlacement.h"
 #include "shell/WindowTitle.h"
+#include "shell/window/WebControl.h"
+#include "webcontrol/HttpServer.h"
 
 namespace vorix::shell {
 namespace {
@@ -90,9 +94,13 @@ TForm1::TForm1(StartupEnvironment environment, QWidget* parent)
     if (!devices_.empty()) {
         SelectDevice(0);
     }
+    if (settings_.webServerEnabled) {
+        StartWebControl();
+    }
 }
 
 TForm1::~TForm1() {
+    StopWebControl();
     // The pages go with the page control, after this object's members: no handler may run then.
     disconnect(pageControl_, nullptr, this, nullptr);
     disconnect(deviceSelector_, nullptr, this, nullptr);
@@ -271,10 +279,39 @@ void TForm1::StopAndDarken() {
         return;
     }
     stopped_ = true;
+    StopWebControl();  // no command may reach a page that has stopped
     for (pagekit::Page* each : pages_) {
         each->Stop();
     }
     DarkenLitDevices();
+}
+
+void TForm1::StartWebControl() {
+    auto* sampler = static_cast<sampler::SamplerPage*>(page(Page::Sampler));
+    webBridge_ = std::make_unique<WebControlBridge>(sampler->player());
+    webcontrol::ServerOptions options;
+    options.address = settings_.webServerAddress;
+    options.port = settings_.webServerPort;
+    webServer_ = std::make_unique<webcontrol::TVorixHttpThread>(*webBridge_, options);
+    const std::string failure = webServer_->Start();
+    if (!failure.empty()) {
+        std::fprintf(stderr, "VorixNET: web control not running: %s\n", failure.c_str());
+        webServer_.reset();
+        webBridge_.reset();
+        return;
+    }
+    const std::string host =
+        options.address.empty() ? "<any address of this computer>" : options.address;
+    std::fprintf(stderr, "VorixNET: web control on http://%s:%u/index.html\n", host.c_str(),
+                 static_cast<unsigned>(webServer_->port()));
+}
+
+void TForm1::StopWebControl() {
+    if (webBridge_) {
+        webBridge_->Close();  // a command waiting for this thread gives up
+    }
+    webServer_.reset();  // joins the server thread
+    webBridge_.reset();
 }
 
 }  // namespace vorix::shell

@@ -5,6 +5,7 @@
 // selection and hands page changes, device changes, start-up and close to the pages.
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@
 class QComboBox;
 class QLabel;
 class QTabWidget;
+
+namespace vorix::webcontrol {
+class TVorixHttpThread;
+}
 
 namespace vorix::shell {
 
@@ -76,6 +81,10 @@ class TForm1 : public QWidget, public pagekit::PageHost {
     void ApplyDefaultPage();
     void PageChange(int entered);
     void StopAndDarken();
+    // The web control: started at the end of the start-up when enabled, stopped before the
+    // window goes.
+    void StartWebControl();
+    void StopWebControl();
 
     StartupEnvironment environment_;
     StartupSettings settings_;
@@ -91,6 +100,9 @@ class TForm1 : public QWidget, public pagekit::PageHost {
     QLabel* totalDevices_ = nullptr;
     QTabWidget* pageControl_ = nullptr;
     std::array<pagekit::Page*, kPageCount> pages_{};
+
+    std::unique_ptr<class WebControlBridge> webBridge_;
+    std::unique_ptr<webcontrol::TVorixHttpThread> webServer_;
 };
 
 }  // namespace vorix::shell

@@ -147,7 +147,8 @@ TEST_F(StartupIniFile, KeysWinOverTheCommandLine) {
         "\n"
         "Filter_Hardware_Version=-3\n"
         "Default_Tab=Sampler_Player\n"
-        "Audio_Device=alsa/default\n");
+        "Audio_Device=alsa/default\n"
+        "Webserver_Address=127.0.0.1\n");
     StartupSettings expected = Read(kFullCommandLine).settings;
     expected.webServerPort = 8080;
     expected.showFolder = "/Shows/";
@@ -156,6 +157,7 @@ TEST_F(StartupIniFile, KeysWinOverTheCommandLine) {
     expected.filterHardwareId = -3;
     expected.defaultPage = "Sampler_Player";
     expected.audioDevice = "alsa/default";
+    expected.webServerAddress = "127.0.0.1";
     EXPECT_EQ(ReadBoth(kFullCommandLine), expected);
 }
 
@@ -169,7 +171,8 @@ TEST_F(StartupIniFile, EmptyOrUnreadableKeysChangeNothing) {
         "Filter_Friendly_Name=  \n"
         "Filter_Hardware_Version=x5\n"
         "Default_Tab=\n"
-        "Audio_Device=\n");
+        "Audio_Device=\n"
+        "Webserver_Address=\n");
     EXPECT_EQ(ReadBoth(kFullCommandLine), Read(kFullCommandLine).settings);
     EXPECT_EQ(ReadBoth({}), StartupSettings{});
 }
