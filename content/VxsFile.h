@@ -17,6 +17,16 @@ class VxsFile {
     ~VxsFile() { Close(); }
     VxsFile(const VxsFile&) = delete;
     VxsFile& operator=(const VxsFile&) = delete;
+    VxsFile(VxsFile&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
+    VxsFile& operator=(VxsFile&& other) noexcept {
+        if (this != &other) {
+            Close();
+            fd_ = other.fd_;
+            size_ = other.size_;
+            other.fd_ = -1;
+        }
+        return *this;
+    }
 
     bool Open(const std::string& path);  // false when it cannot be opened for reading
     void Close();

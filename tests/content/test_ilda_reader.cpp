@@ -173,6 +173,8 @@ const std::vector<ReaderCase>& Cases() {
     return cases;
 }
 
+void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+
 class IldaReaderTable : public ::testing::TestWithParam<ReaderCase> {
   protected:
     std::string Write(const IldaWriter& writer) {
