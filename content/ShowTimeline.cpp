@@ -17,6 +17,7 @@ void ShowTimeline::Clear(double fps) {
     showLengthMs = 0;
     fromIlda = false;
     vxs.Close();
+    vxsIndexPosition = 0;
 }
 
 }  // namespace vorix::content

@@ -32,7 +32,8 @@ struct ShowTimeline {
     double framesPerSecond = 25.0;
     int64_t showLengthMs = 0;
     bool fromIlda = false;
-    VxsFile vxs;  // open while a .VXS track is loaded
+    VxsFile vxs;                     // open while a .VXS track is loaded
+    uint64_t vxsIndexPosition = 0;  // the end of the last frame's block
 
     int32_t frameCount() const { return static_cast<int32_t>(frameRefs.size()); }
     int64_t StartMs(int32_t frame) const { return startTimes[frame] & kStartTimeMask; }
