@@ -1,6 +1,7 @@
 #include "content/FrameOutputPort.h"
 
 #include "devicelink/FrameOutput.h"
+#include "platform/Clock.h"
 
 namespace vorix::content {
 
@@ -18,8 +19,20 @@ void DeviceLinkFrameOutput::WaitFrameDone(DeviceHandle device, uint32_t timeoutM
 }
 
 void DeviceLinkFrameOutput::Blank(DeviceHandle device) {
-    if (BlankOutput(device) == kBlankAccepted) {
-        vorix::WaitFrameDone(device, kBlankConfirmMs, nullptr, nullptr);
+    if (BlankOutput(device) != kBlankAccepted) {
+        return;
+    }
+    // One wait may end on an earlier frame's progress: wait until the device plays the blank
+    // itself, so that a show started next cannot overtake it.
+    const uint32_t start = MilliTime();
+    int done = 0;
+    while (!done) {
+        const uint32_t elapsed = MilliTime() - start;
+        if (elapsed >= kBlankConfirmMs ||
+            vorix::WaitFrameDone(device, kBlankConfirmMs - elapsed, nullptr, &done) !=
+                kWaitHandleValid) {
+            return;
+        }
     }
 }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <optional>
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
+#include <pthread.h>
 #include "content/FrameBlock.h"
 #include "content/IldaReader.h"
 #include "content/PointDeltaCoding.h"
@@ -13,13 +15,13 @@
 #include "platform/AsciiCase.h"
 #include "platform/IniFile.h"
 #include "platform/StoredPath.h"
-#include <pthread.h>
 
 namespace vorix::content {
 
 namespace {
 
 constexpr uint32_t kIdleSleepMs = 10;
+constexpr int64_t kLongestBlankHoldMs = 500;
 constexpr size_t kBlockBufferBytes =
     kFrameBlockHeaderBytes + static_cast<size_t>(kShowFramePoints) * kMaxCodedPointBytes;
 
@@ -51,8 +53,9 @@ struct FrameShowPlayer::Projector {
     Event start;
     Event stop;
     Event stopped;
-    bool startedThisPlay = false;  // window thread only
-    bool oversizeReported = false;  // this thread only
+    bool startedThisPlay = false;        // window thread only
+    bool oversizeReported = false;       // this thread only
+    std::atomic<int64_t> lastPassMs{0};  // how long one pass of the frame sent last takes
     std::vector<LaserPoint> decoded = std::vector<LaserPoint>(kShowFramePoints);
     std::vector<uint8_t> block = std::vector<uint8_t>(kBlockBufferBytes);
     std::thread thread;
@@ -155,11 +158,13 @@ void FrameShowPlayer::LoadShow(const std::string& path, double sliderFps) {
             ShowTimeline& track = *tracks_[static_cast<size_t>(p)];
             if (!from.frameFile.empty()) {
                 track.displayName = from.frameFile;
-                const std::optional<std::string> resolved = ResolveStoredPath(folder, from.frameFile);
+                const std::optional<std::string> resolved =
+                    ResolveStoredPath(folder, from.frameFile);
                 if (resolved) {
                     track.framePath = *resolved;
                 } else {
-                    Message("Frame file " + from.frameFile + ": a drive or share cannot be reached here!",
+                    Message("Frame file " + from.frameFile +
+                                ": a drive or share cannot be reached here!",
                             "Error");
                 }
             }
@@ -249,7 +254,9 @@ void FrameShowPlayer::LoadVxs(ShowTimeline& track) {
     std::string problem;
     const VxsIndexResult result = ReadVxsIndex(
         track.vxs.size(),
-        [&](uint64_t offset, uint8_t* to, size_t bytes) { return track.vxs.ReadAt(offset, to, bytes); },
+        [&](uint64_t offset, uint8_t* to, size_t bytes) {
+            return track.vxs.ReadAt(offset, to, bytes);
+        },
         index, problem);
     if (result == VxsIndexResult::kOk && !index.offsets.empty()) {
         // The show ends with the last frame: its points at its rate after its start.
@@ -259,7 +266,8 @@ void FrameShowPlayer::LoadVxs(ShowTimeline& track) {
         } else {
             const int32_t count = ReadLe32(header);
             const int32_t rate = EffectiveRate(track, ReadLe32(header + 4));
-            const int64_t length = FrameDurationMs(std::max(count, 0), rate) + index.startTimes.back();
+            const int64_t length =
+                FrameDurationMs(std::max(count, 0), rate) + index.startTimes.back();
             if (count > kShowFramePoints) {
                 problem = "last frame over " + std::to_string(kShowFramePoints) + " points";
             } else if (length > kMaxShowLengthMs) {
@@ -315,14 +323,16 @@ PlayerView FrameShowPlayer::View() const {
     std::lock_guard<std::mutex> hold(lock_);
     const bool stopped = state_ == PlayerState::kStopped;
     view.stopEnabled = !stopped;
-    view.playEnabled = totalLength_ > 0 && (state_ != PlayerState::kPlaying || largestFrameCount_ > 1);
+    view.playEnabled =
+        totalLength_ > 0 && (state_ != PlayerState::kPlaying || largestFrameCount_ > 1);
     view.playCaption = state_ == PlayerState::kPlaying && largestFrameCount_ > 1 ? "| |" : ">";
     view.positionEnabled = totalLength_ > 0 && largestFrameCount_ > 1;
     view.speedEnabled = stopped && tracks_[0]->fromIlda;
-    view.slider = totalLength_ > 0
-                      ? static_cast<int>(std::clamp<int64_t>(position_ * kPlayerPositionSteps / totalLength_, 0,
-                                                             kPlayerPositionSteps - 1))
-                      : 0;
+    view.slider =
+        totalLength_ > 0
+            ? static_cast<int>(std::clamp<int64_t>(position_ * kPlayerPositionSteps / totalLength_,
+                                                   0, kPlayerPositionSteps - 1))
+            : 0;
     view.timeText = PlayerTimeText(position_, totalLength_);
     return view;
 }
@@ -374,12 +384,20 @@ void FrameShowPlayer::StopShow() {
             projector->stop.Set();
         }
     }
+    int64_t longestPass = 0;
     for (auto& projector : projectorThreads_) {
         if (projector->startedThisPlay) {
             projector->stopped.Wait();
             projector->startedThisPlay = false;
             output_.Blank(projector->device);
+            longestPass = std::max(longestPass, projector->lastPassMs.exchange(0));
         }
+    }
+    // A device takes the blank when the pass of its frame ends; whatever is sent next (a loop's
+    // first frame) must not overtake it there.
+    if (longestPass > 0) {
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(std::min<int64_t>(longestPass + 1, kLongestBlankHoldMs)));
     }
     Audio(std::string("stop ") + kFrameShowAudioAlias);
     Audio(std::string("seek ") + kFrameShowAudioAlias + " to start");
@@ -392,8 +410,9 @@ void FrameShowPlayer::SeekShow(int sliderValue) {
     if (totalLength_ == 0) {
         return;
     }
-    const int64_t target = static_cast<int64_t>(std::clamp(sliderValue, 0, kPlayerPositionSteps - 1)) *
-                           totalLength_ / kPlayerPositionSteps;
+    const int64_t target =
+        static_cast<int64_t>(std::clamp(sliderValue, 0, kPlayerPositionSteps - 1)) * totalLength_ /
+        kPlayerPositionSteps;
     const PlayerState now = state();
     Audio(std::string("seek ") + kFrameShowAudioAlias + " to " + std::to_string(target));
     if (now == PlayerState::kPlaying) {
@@ -406,7 +425,8 @@ void FrameShowPlayer::SeekShow(int sliderValue) {
 
 void FrameShowPlayer::SetVolume(int volume) {
     volume_ = std::clamp(volume, 1, 1000);
-    Audio(std::string("setaudio ") + kFrameShowAudioAlias + " volume to " + std::to_string(volume_));
+    Audio(std::string("setaudio ") + kFrameShowAudioAlias + " volume to " +
+          std::to_string(volume_));
 }
 
 PlayerTickOutcome FrameShowPlayer::PlayerTick(bool loop) {
@@ -469,8 +489,8 @@ void FrameShowPlayer::ProjectorLoop(Projector& projector) {
             const FrameChoice choice = ChooseFrame(track, ShowTime() + track.offsetMs);
             // A long gap before the next frame must not hold a stop: the stop event ends the
             // wait, and having taken it, the wait counts as the stop.
-            if (choice.waitMs > 0 &&
-                projector.stop.Wait(static_cast<uint32_t>(std::min<int64_t>(choice.waitMs, 0x7FFFFFFF)))) {
+            if (choice.waitMs > 0 && projector.stop.Wait(static_cast<uint32_t>(
+                                         std::min<int64_t>(choice.waitMs, 0x7FFFFFFF)))) {
                 break;
             }
             PlayFrame(projector, track, choice.frame);
@@ -488,12 +508,15 @@ void FrameShowPlayer::PlayFrame(Projector& projector, ShowTimeline& track, int32
         ok = ViewFrameBlock(track.memory.data() + at, track.memory.size() - at, view);
     } else {
         const uint64_t at = track.frameRefs[k];
-        const uint64_t end = k + 1 < track.frameRefs.size() ? track.frameRefs[k + 1] : track.vxsIndexPosition;
-        const size_t bytes = static_cast<size_t>(std::min<uint64_t>(end - at, projector.block.size()));
+        const uint64_t end =
+            k + 1 < track.frameRefs.size() ? track.frameRefs[k + 1] : track.vxsIndexPosition;
+        const size_t bytes =
+            static_cast<size_t>(std::min<uint64_t>(end - at, projector.block.size()));
         ok = track.vxs.ReadAt(at, projector.block.data(), bytes) &&
              ViewFrameBlock(projector.block.data(), bytes, view);
     }
-    const int32_t count = ok ? DecodeFrameBlock(view, projector.decoded.data(), projector.decoded.size()) : -1;
+    const int32_t count =
+        ok ? DecodeFrameBlock(view, projector.decoded.data(), projector.decoded.size()) : -1;
     if (count <= 0) {
         // Skipped dark: the device must not go on showing the frame before.
         if (!projector.oversizeReported) {
@@ -508,6 +531,7 @@ void FrameShowPlayer::PlayFrame(Projector& projector, ShowTimeline& track, int32
         return;
     }
     const int32_t rate = EffectiveRate(track, view.scanRate);
+    projector.lastPassMs.store(FrameDurationMs(count, std::max(rate, 1)));
     output_.WriteFrame(projector.device, projector.decoded.data(), static_cast<uint32_t>(count),
                        static_cast<uint32_t>(std::max(rate, 0)));
     output_.WaitFrameDone(projector.device, kFrameDoneTimeoutMs);

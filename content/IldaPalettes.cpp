@@ -101,7 +101,8 @@ constexpr Rgb8 kTableB[64] = {
 template <std::size_t N>
 void Fill(Palette& palette, const Rgb8 (&table)[N]) {
     for (std::size_t i = 0; i < N; ++i) {
-        palette[i] = {static_cast<uint16_t>(table[i].r << 8), static_cast<uint16_t>(table[i].g << 8),
+        palette[i] = {static_cast<uint16_t>(table[i].r << 8),
+                      static_cast<uint16_t>(table[i].g << 8),
                       static_cast<uint16_t>(table[i].b << 8)};
     }
 }

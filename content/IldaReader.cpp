@@ -21,14 +21,20 @@ struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-uint16_t Be16(const uint8_t* at) { return static_cast<uint16_t>(at[0] << 8 | at[1]); }
+uint16_t Be16(const uint8_t* at) {
+    return static_cast<uint16_t>(at[0] << 8 | at[1]);
+}
 uint32_t Be32(const uint8_t* at) {
     return static_cast<uint32_t>(at[0]) << 24 | static_cast<uint32_t>(at[1]) << 16 |
            static_cast<uint32_t>(at[2]) << 8 | at[3];
 }
-uint16_t FileX(const uint8_t* at) { return static_cast<uint16_t>(Be16(at) ^ 0x8000u); }
+uint16_t FileX(const uint8_t* at) {
+    return static_cast<uint16_t>(Be16(at) ^ 0x8000u);
+}
 // 32767 - y for the signed y: the stored Y axis points down.
-uint16_t FileY(const uint8_t* at) { return static_cast<uint16_t>(0x7FFFu - Be16(at)); }
+uint16_t FileY(const uint8_t* at) {
+    return static_cast<uint16_t>(0x7FFFu - Be16(at));
+}
 
 std::string FrameLimitMessage(int32_t frame, size_t points, size_t limit) {
     char text[128];
@@ -41,8 +47,11 @@ class Reader {
   public:
     Reader(std::FILE* file, PaletteMode mode, size_t maxFramePoints, IldaFrameSink& sink,
            IldaReport& report)
-        : file_(file), palette_(InitialPalette(mode)), maxFramePoints_(maxFramePoints),
-          sink_(sink), report_(report) {}
+        : file_(file),
+          palette_(InitialPalette(mode)),
+          maxFramePoints_(maxFramePoints),
+          sink_(sink),
+          report_(report) {}
 
     void Run() {
         uint8_t header[kHeaderBytes];
@@ -105,9 +114,8 @@ class Reader {
         // work area or the table's own bytes.
         if (dataLength > kIldaWorkAreaBytes || dataLength < 4) {
             char text[128];
-            std::snprintf(text, sizeof text,
-                          "ILDA true-colour table: %u bytes, outside 4 to %zu!", dataLength,
-                          kIldaWorkAreaBytes);
+            std::snprintf(text, sizeof text, "ILDA true-colour table: %u bytes, outside 4 to %zu!",
+                          dataLength, kIldaWorkAreaBytes);
             report_.messages.push_back(text);
             return false;
         }
@@ -127,7 +135,8 @@ class Reader {
         pending_->resize(n);
         for (size_t i = 0; i < n; ++i) {
             const uint8_t* rgb = work_ + 4 + 3 * i;
-            (*pending_)[i] = {static_cast<uint16_t>(rgb[0] << 8), static_cast<uint16_t>(rgb[1] << 8),
+            (*pending_)[i] = {static_cast<uint16_t>(rgb[0] << 8),
+                              static_cast<uint16_t>(rgb[1] << 8),
                               static_cast<uint16_t>(rgb[2] << 8)};
         }
         ++report_.trueColourTables;
@@ -152,7 +161,8 @@ class Reader {
         const size_t fits = format == 1 ? kMaxRecords6 : kMaxRecords8;
         const int32_t number = report_.frames + 1;
         if (n > fits || n > maxFramePoints_) {
-            report_.messages.push_back(FrameLimitMessage(number, n, std::min(fits, maxFramePoints_)));
+            report_.messages.push_back(
+                FrameLimitMessage(number, n, std::min(fits, maxFramePoints_)));
             return false;
         }
         if (!Read(work_, n * recordBytes)) {

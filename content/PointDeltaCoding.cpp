@@ -4,7 +4,9 @@ namespace vorix::content {
 
 namespace {
 
-inline uint8_t High(uint16_t value) { return static_cast<uint8_t>(value >> 8); }
+inline uint8_t High(uint16_t value) {
+    return static_cast<uint8_t>(value >> 8);
+}
 
 }  // namespace
 
@@ -15,14 +17,13 @@ size_t EncodePointDeltas(const LaserPoint* points, size_t count, uint8_t* out) {
         uint8_t flags = 0xFF;
         if (i > 0) {
             const LaserPoint& q = points[i - 1];
-            flags = static_cast<uint8_t>(
-                (p.x != q.x ? 0x01 : 0) | (p.y != q.y ? 0x02 : 0) |
-                (High(p.red) != High(q.red) ? 0x04 : 0) |
-                (High(p.green) != High(q.green) ? 0x08 : 0) |
-                (High(p.blue) != High(q.blue) ? 0x10 : 0) |
-                (High(p.channel[0]) != High(q.channel[0]) ? 0x20 : 0) |
-                (High(p.channel[1]) != High(q.channel[1]) ? 0x40 : 0) |
-                (High(p.channel[2]) != High(q.channel[2]) ? 0x80 : 0));
+            flags = static_cast<uint8_t>((p.x != q.x ? 0x01 : 0) | (p.y != q.y ? 0x02 : 0) |
+                                         (High(p.red) != High(q.red) ? 0x04 : 0) |
+                                         (High(p.green) != High(q.green) ? 0x08 : 0) |
+                                         (High(p.blue) != High(q.blue) ? 0x10 : 0) |
+                                         (High(p.channel[0]) != High(q.channel[0]) ? 0x20 : 0) |
+                                         (High(p.channel[1]) != High(q.channel[1]) ? 0x40 : 0) |
+                                         (High(p.channel[2]) != High(q.channel[2]) ? 0x80 : 0));
         }
         *at++ = flags;
         if (flags & 0x01) {
@@ -33,12 +34,18 @@ size_t EncodePointDeltas(const LaserPoint* points, size_t count, uint8_t* out) {
             *at++ = High(p.y);
             *at++ = static_cast<uint8_t>(p.y);
         }
-        if (flags & 0x04) *at++ = High(p.red);
-        if (flags & 0x08) *at++ = High(p.green);
-        if (flags & 0x10) *at++ = High(p.blue);
-        if (flags & 0x20) *at++ = High(p.channel[0]);
-        if (flags & 0x40) *at++ = High(p.channel[1]);
-        if (flags & 0x80) *at++ = High(p.channel[2]);
+        if (flags & 0x04)
+            *at++ = High(p.red);
+        if (flags & 0x08)
+            *at++ = High(p.green);
+        if (flags & 0x10)
+            *at++ = High(p.blue);
+        if (flags & 0x20)
+            *at++ = High(p.channel[0]);
+        if (flags & 0x40)
+            *at++ = High(p.channel[1]);
+        if (flags & 0x80)
+            *at++ = High(p.channel[2]);
     }
     return static_cast<size_t>(at - out);
 }
@@ -74,12 +81,18 @@ bool DecodePointDeltas(const uint8_t* data, size_t size, size_t count, LaserPoin
             last.y = static_cast<uint16_t>(at[0] << 8 | at[1]);
             at += 2;
         }
-        if (flags & 0x04) last.red = static_cast<uint16_t>(*at++ << 8);
-        if (flags & 0x08) last.green = static_cast<uint16_t>(*at++ << 8);
-        if (flags & 0x10) last.blue = static_cast<uint16_t>(*at++ << 8);
-        if (flags & 0x20) last.channel[0] = static_cast<uint16_t>(*at++ << 8);
-        if (flags & 0x40) last.channel[1] = static_cast<uint16_t>(*at++ << 8);
-        if (flags & 0x80) last.channel[2] = static_cast<uint16_t>(*at++ << 8);
+        if (flags & 0x04)
+            last.red = static_cast<uint16_t>(*at++ << 8);
+        if (flags & 0x08)
+            last.green = static_cast<uint16_t>(*at++ << 8);
+        if (flags & 0x10)
+            last.blue = static_cast<uint16_t>(*at++ << 8);
+        if (flags & 0x20)
+            last.channel[0] = static_cast<uint16_t>(*at++ << 8);
+        if (flags & 0x40)
+            last.channel[1] = static_cast<uint16_t>(*at++ << 8);
+        if (flags & 0x80)
+            last.channel[2] = static_cast<uint16_t>(*at++ << 8);
         out[i] = last;
     }
     return true;

@@ -12,15 +12,15 @@ namespace vorix::content {
 inline constexpr int kMaxShowProjectors = 16;
 
 struct ShowFileProjector {
-    std::string frameFile;  // as written; empty when absent
-    int64_t offsetMs = 0;   // its "Offset" plus the show's, or 0 without one
-    int32_t scanSpeed = 0;  // negative or unreadable: 0
+    std::string frameFile;          // as written; empty when absent
+    int64_t offsetMs = 0;           // its "Offset" plus the show's, or 0 without one
+    int32_t scanSpeed = 0;          // negative or unreadable: 0
     double framesPerSecond = 25.0;  // the slider's value unless a finite value >= 0 is given
 };
 
 struct ShowFileSettings {
-    std::string audioFile;  // as written
-    int32_t projectors = 1;  // 1..16: below 1 is taken as 1, above 16 as 16
+    std::string audioFile;                  // as written
+    int32_t projectors = 1;                 // 1..16: below 1 is taken as 1, above 16 as 16
     std::vector<ShowFileProjector> tracks;  // projectors entries
 };
 

@@ -20,8 +20,8 @@ inline constexpr uint32_t kInMemoryBit = 0x40000000u;
 inline constexpr int64_t kTimeIndexStepMs = 100;
 
 struct ShowTimeline {
-    std::string framePath;    // resolved
-    std::string displayName;  // as the show file names it
+    std::string framePath;             // resolved
+    std::string displayName;           // as the show file names it
     std::vector<uint8_t> memory;       // the in-memory FrameBlocks, one after the other
     std::vector<uint64_t> frameRefs;   // per frame: offset in memory, or in the .VXS file
     std::vector<uint32_t> startTimes;  // per frame, see kStartTimeMask and kInMemoryBit
@@ -32,7 +32,7 @@ struct ShowTimeline {
     double framesPerSecond = 25.0;
     int64_t showLengthMs = 0;
     bool fromIlda = false;
-    VxsFile vxs;                     // open while a .VXS track is loaded
+    VxsFile vxs;                    // open while a .VXS track is loaded
     uint64_t vxsIndexPosition = 0;  // the end of the last frame's block
 
     int32_t frameCount() const { return static_cast<int32_t>(frameRefs.size()); }

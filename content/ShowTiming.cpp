@@ -37,8 +37,9 @@ bool AssignIldaStartTimes(ShowTimeline& timeline) {
         starts[static_cast<size_t>(i)] = static_cast<uint32_t>(start) | kInMemoryBit;
         last = view;
     }
-    const int64_t length = FrameDurationMs(last.pointCount, EffectiveRate(timeline, last.scanRate)) +
-                           (starts.back() & kStartTimeMask);
+    const int64_t length =
+        FrameDurationMs(last.pointCount, EffectiveRate(timeline, last.scanRate)) +
+        (starts.back() & kStartTimeMask);
     if (length > kMaxShowLengthMs) {
         return false;
     }

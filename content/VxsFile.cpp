@@ -38,7 +38,8 @@ void VxsFile::Close() {
 bool VxsFile::ReadAt(uint64_t offset, uint8_t* to, size_t bytes) const {
     size_t done = 0;
     while (done < bytes) {
-        const ssize_t got = ::pread(fd_, to + done, bytes - done, static_cast<off_t>(offset + done));
+        const ssize_t got =
+            ::pread(fd_, to + done, bytes - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) {
             continue;
         }

@@ -15,7 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vorix::content;
     static const int fd = memfd_create("ilda", 0);
-    if (fd < 0 || ftruncate(fd, 0) != 0 || pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) {
+    if (fd < 0 || ftruncate(fd, 0) != 0 ||
+        pwrite(fd, data, size, 0) != static_cast<ssize_t>(size)) {
         return 0;
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
@@ -32,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FrameBlockView view;
         if (at > timeline.memory.size() ||
             !ViewFrameBlock(timeline.memory.data() + at, timeline.memory.size() - at, view) ||
-            view.pointCount < 1 || DecodeFrameBlock(view, points.data(), points.size()) != view.pointCount) {
+            view.pointCount < 1 ||
+            DecodeFrameBlock(view, points.data(), points.size()) != view.pointCount) {
             std::abort();
         }
     }

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<vorix::LaserPoint> back(kCapacity);
     if (bytes > count * kMaxCodedPointBytes ||
         !DecodePointDeltas(again.data(), bytes, count, back.data(), kCapacity) ||
-        (count > 0 && std::memcmp(points.data(), back.data(), count * sizeof(vorix::LaserPoint)) != 0)) {
+        (count > 0 &&
+         std::memcmp(points.data(), back.data(), count * sizeof(vorix::LaserPoint)) != 0)) {
         std::abort();
     }
     return 0;

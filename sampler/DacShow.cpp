@@ -118,7 +118,9 @@ std::string WithIniExtension(std::string name) {
     return name;
 }
 
-std::string ShowFolderOf(const std::string& showFile) { return StoredFolderOf(showFile); }
+std::string ShowFolderOf(const std::string& showFile) {
+    return StoredFolderOf(showFile);
+}
 
 AudioLoad LoadShowAudio(ShowAudio& audio, const std::string& path) {
     AudioLoad load;

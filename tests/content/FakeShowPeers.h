@@ -35,7 +35,7 @@ class FakeFrameOutput final : public FrameOutputPort {
     uint32_t WriteFrame(DeviceHandle device, const LaserPoint* points, uint32_t count,
                         uint32_t pointsPerSecond) override {
         std::lock_guard<std::mutex> hold(mutex_);
-        Log(device).push_back(points[0].x);
+        Log(device).push_back(points[0].x >> 4);  // the frame's number
         rates_.push_back(pointsPerSecond);
         (void)count;
         return count;
@@ -98,7 +98,8 @@ class FakeAudio {
                 *reply = std::to_string(positionMs.load());
             }
         }
-        return command.starts_with("open") && !opens ? AudioResult::kFileNotFound : AudioResult::kOk;
+        return command.starts_with("open") && !opens ? AudioResult::kFileNotFound
+                                                     : AudioResult::kOk;
     }
     std::vector<std::string> Commands() {
         std::lock_guard<std::mutex> hold(mutex_);

@@ -32,8 +32,8 @@ class FrameShowPlayerTest : public ::testing::Test {
             handles.push_back(static_cast<DeviceHandle>(d));
         }
         player_ = std::make_unique<FrameShowPlayer>(
-            handles, output_, [this](std::string_view c, std::string* r) { return audio_.Send(c, r); },
-            clock_);
+            handles, output_,
+            [this](std::string_view c, std::string* r) { return audio_.Send(c, r); }, clock_);
     }
     std::string Path(const std::string& name) const { return (folder_.path() / name).string(); }
     // count frames of points points, frame i carrying number i.
@@ -45,11 +45,12 @@ class FrameShowPlayerTest : public ::testing::Test {
         EXPECT_TRUE(writer.Save(Path(name)));
         return Path(name);
     }
-    std::string Vxs(const std::string& name, const std::vector<uint32_t>& starts, int32_t rate = 10000,
-                    int points = 10) {
+    std::string Vxs(const std::string& name, const std::vector<uint32_t>& starts,
+                    int32_t rate = 10000, int points = 10) {
         ::vorix::testing::VxsWriter writer;
         for (size_t i = 0; i < starts.size(); ++i) {
-            writer.Add({::vorix::testing::NumberedPoints(static_cast<int>(i), points), rate, starts[i]});
+            writer.Add(
+                {::vorix::testing::NumberedPoints(static_cast<int>(i), points), rate, starts[i]});
         }
         EXPECT_TRUE(writer.Save(Path(name)));
         return Path(name);
@@ -80,28 +81,30 @@ TEST_F(FrameShowPlayerTest, ShowFileKeysPathsAndAudioCommands) {
     Vxs("c.vxs", {0, 100, 300}, 0, 5);
     Text("sub/music.wav", "not read by the fake");
     audio_.lengthMs = 4321;
-    const std::string show = Text("show.ini",
-                                  "[Show]\nAudio_File=SUB\\Music.WAV\nNumber_Of_Projectors=3\nOffset=100\n"
-                                  "[Projector_01]\nFrame_File=a.ild\nOffset=50\nScan_Speed=-5\n"
-                                  "Frames_Per_Second=-3\n"
-                                  "[Projector_02]\nFrame_File=Sub\\B.ILDA\nFrames_Per_Second=10\n"
-                                  "[Projector_03]\nFrame_File=c.vxs\nScan_Speed=1000\n");
+    const std::string show =
+        Text("show.ini",
+             "[Show]\nAudio_File=SUB\\Music.WAV\nNumber_Of_Projectors=3\nOffset=100\n"
+             "[Projector_01]\nFrame_File=a.ild\nOffset=50\nScan_Speed=-5\n"
+             "Frames_Per_Second=-3\n"
+             "[Projector_02]\nFrame_File=Sub\\B.ILDA\nFrames_Per_Second=10\n"
+             "[Projector_03]\nFrame_File=c.vxs\nScan_Speed=1000\n");
     MakePlayer(3);
     player_->LoadShow(show, 25.0);
     EXPECT_TRUE(MessageTexts().empty());
     EXPECT_EQ(player_->projectors(), 3);
     EXPECT_EQ(audio_.Commands(),
-              (std::vector<std::string>{"close VorixAudio",
-                                        "open \"" + Path("sub/music.wav") + "\" alias VorixAudio type MPEGVideo",
-                                        "set VorixAudio time format milliseconds", "status VorixAudio length",
-                                        "setaudio VorixAudio volume to 200"}));
+              (std::vector<std::string>{
+                  "close VorixAudio",
+                  "open \"" + Path("sub/music.wav") + "\" alias VorixAudio type MPEGVideo",
+                  "set VorixAudio time format milliseconds", "status VorixAudio length",
+                  "setaudio VorixAudio volume to 200"}));
     EXPECT_EQ(player_->audioText(), "SUB\\Music.WAV");
     EXPECT_EQ(player_->frameFileText(), "a.ild");
 
     const ShowTimeline& a = player_->track(0);
-    EXPECT_EQ(a.offsetMs, 150);                // its own offset plus the show's
-    EXPECT_EQ(a.scanSpeed, 5000);              // negative: 0, which an ILDA track plays at 5,000
-    EXPECT_EQ(a.StartMs(9), 360);              // negative rate: the slider's 25 per second
+    EXPECT_EQ(a.offsetMs, 150);    // its own offset plus the show's
+    EXPECT_EQ(a.scanSpeed, 5000);  // negative: 0, which an ILDA track plays at 5,000
+    EXPECT_EQ(a.StartMs(9), 360);  // negative rate: the slider's 25 per second
     EXPECT_EQ(a.showLengthMs, 360 + 10 * 1000 / 5000);
     const ShowTimeline& b = player_->track(1);
     EXPECT_EQ(b.offsetMs, 0);  // no offset of its own: the show offset does not apply
@@ -133,8 +136,8 @@ struct LoadCase {
 TEST_F(FrameShowPlayerTest, LoadingRulesAndRefusals) {
     MakePlayer(1);
     Ilda("one.IlD", 1);
-    Vxs("rate0.vxs", {0, 80}, 0);     // frame rate 0 and no scan speed: the last frame adds 0
-    Vxs("gap.VXS", {0, 500}, 1000);   // 10 points at 1,000 per second: 10 ms
+    Vxs("rate0.vxs", {0, 80}, 0);    // frame rate 0 and no scan speed: the last frame adds 0
+    Vxs("gap.VXS", {0, 500}, 1000);  // 10 points at 1,000 per second: 10 ms
     Vxs("big.vxs", {0, 20000000}, 1000);
     std::vector<uint8_t> v3 = ::vorix::testing::VxsWriter(3).Bytes();
     ::vorix::testing::VxsWriter::Save(Path("v3.vxs"), v3);
@@ -142,19 +145,50 @@ TEST_F(FrameShowPlayerTest, LoadingRulesAndRefusals) {
         {"SingleIldaAnyCase", "one.IlD", "", 1, 1, 2, {}},
         {"VxsRateZero", "rate0.vxs", "", 1, 2, 80, {}},
         {"VxsRate", "gap.VXS", "", 1, 2, 510, {}},
-        {"VxsBeyondTheLimit", "big.vxs", "", 1, 0, 0,
+        {"VxsBeyondTheLimit",
+         "big.vxs",
+         "",
+         1,
+         0,
+         0,
          {"Error: Frame file " + Path("big.vxs") + ": longer than 10000 seconds, not loaded!"}},
         {"VxsOtherVersionSilent", "v3.vxs", "", 1, 0, 0, {}},
-        {"VxfRefused", "x.VXF", "-", 1, 0, 0,
+        {"VxfRefused",
+         "x.VXF",
+         "-",
+         1,
+         0,
+         0,
          {"Error: Frame file " + Path("x.VXF") + ": single-frame files (.VXF) are not supported!"}},
         {"OtherExtensionNothing", "x.txt", "-", 1, 0, 0, {}},
         {"ProjectorCountBelowOne", "p0.ini", "[Show]\nNumber_Of_Projectors=-4\n", 1, 0, 0, {}},
-        {"ProjectorCountAboveSixteen", "p40.INI",
-         "[Show]\nNumber_Of_Projectors=40\n[Projector_01]\nFrame_File=one.IlD\n", 16, 1, 2, {}},
-        {"MissingVxs", "m.ini", "[Show]\n[Projector_01]\nFrame_File=none.vxs\n", 1, 0, 0,
+        {"ProjectorCountAboveSixteen",
+         "p40.INI",
+         "[Show]\nNumber_Of_Projectors=40\n[Projector_01]\nFrame_File=one.IlD\n",
+         16,
+         1,
+         2,
+         {}},
+        {"MissingVxs",
+         "m.ini",
+         "[Show]\n[Projector_01]\nFrame_File=none.vxs\n",
+         1,
+         0,
+         0,
          {"Error: Couldn't open frame file!"}},
-        {"MissingIldaSilent", "mi.ini", "[Show]\n[Projector_01]\nFrame_File=none.ild\n", 1, 0, 0, {}},
-        {"DriveLetter", "d.ini", "[Show]\n[Projector_01]\nFrame_File=C:\\shows\\a.ild\n", 1, 0, 0,
+        {"MissingIldaSilent",
+         "mi.ini",
+         "[Show]\n[Projector_01]\nFrame_File=none.ild\n",
+         1,
+         0,
+         0,
+         {}},
+        {"DriveLetter",
+         "d.ini",
+         "[Show]\n[Projector_01]\nFrame_File=C:\\shows\\a.ild\n",
+         1,
+         0,
+         0,
          {"Error: Frame file C:\\shows\\a.ild: a drive or share cannot be reached here!"}},
     };
     for (const LoadCase& c : cases) {
@@ -173,7 +207,8 @@ TEST_F(FrameShowPlayerTest, AudioThatDoesNotOpenLeavesAShowWithoutAudio) {
     MakePlayer(1);
     Ilda("a.ild", 3);
     audio_.opens = false;
-    player_->LoadShow(Text("s.ini", "[Show]\nAudio_File=gone.mp3\n[Projector_01]\nFrame_File=a.ild\n"), 25.0);
+    player_->LoadShow(
+        Text("s.ini", "[Show]\nAudio_File=gone.mp3\n[Projector_01]\nFrame_File=a.ild\n"), 25.0);
     EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"MCI-Error: Couldn't open audio file!"}));
     EXPECT_EQ(player_->audioLengthMs(), 0);
     audio_.Clear();
@@ -188,8 +223,9 @@ TEST_F(FrameShowPlayerTest, PlaysInOrderPausesHoldsAndStopsDark) {
     audio_.lengthMs = 5000;
     Text("a.wav", "");
     player_->LoadShow(
-        Text("s.ini", "[Show]\nAudio_File=a.wav\nNumber_Of_Projectors=2\n[Projector_01]\nFrame_File=a.ild\n"
-                      "[Projector_02]\nFrame_File=a.ild\nOffset=500\n"),
+        Text("s.ini",
+             "[Show]\nAudio_File=a.wav\nNumber_Of_Projectors=2\n[Projector_01]\nFrame_File=a.ild\n"
+             "[Projector_02]\nFrame_File=a.ild\nOffset=500\n"),
         25.0);
     audio_.Clear();
     player_->PlayPause();
@@ -216,8 +252,9 @@ TEST_F(FrameShowPlayerTest, PlaysInOrderPausesHoldsAndStopsDark) {
     EXPECT_EQ(audio_.Commands(),
               (std::vector<std::string>{
                   "play VorixAudio", "status VorixAudio position", "status VorixAudio position",
-                  "status VorixAudio position", "status VorixAudio position", "status VorixAudio position",
-                  "status VorixAudio position", "status VorixAudio position", "status VorixAudio position",
+                  "status VorixAudio position", "status VorixAudio position",
+                  "status VorixAudio position", "status VorixAudio position",
+                  "status VorixAudio position", "status VorixAudio position",
                   "status VorixAudio position", "status VorixAudio position", "pause VorixAudio",
                   "status VorixAudio position", "stop VorixAudio", "seek VorixAudio to start"}));
     EXPECT_EQ(player_->View().timeText, "0:00 / 0:05");
@@ -226,8 +263,9 @@ TEST_F(FrameShowPlayerTest, PlaysInOrderPausesHoldsAndStopsDark) {
 TEST_F(FrameShowPlayerTest, OffsetShowsTheFrameOfTheLaterTime) {
     MakePlayer(2);
     Ilda("long.ild", 40);
-    player_->LoadShow(Text("s.ini", "[Show]\nNumber_Of_Projectors=2\n[Projector_01]\nFrame_File=long.ild\n"
-                                    "[Projector_02]\nFrame_File=long.ild\nOffset=500\n"),
+    player_->LoadShow(Text("s.ini",
+                           "[Show]\nNumber_Of_Projectors=2\n[Projector_01]\nFrame_File=long.ild\n"
+                           "[Projector_02]\nFrame_File=long.ild\nOffset=500\n"),
                       25.0);
     player_->PlayPause();
     player_->PlayPause();  // paused at 0
@@ -271,29 +309,43 @@ TEST_F(FrameShowPlayerTest, SeekToTheEndThenLoopRestartsAfterDarkDevices) {
 TEST_F(FrameShowPlayerTest, StopDoesNotWaitForProjectorsWithoutADevice) {
     MakePlayer(1);
     Ilda("a.ild", 3);
-    player_->LoadShow(Text("s.ini", "[Show]\nNumber_Of_Projectors=3\n[Projector_01]\nFrame_File=a.ild\n"
-                                    "[Projector_02]\nFrame_File=a.ild\n[Projector_03]\nFrame_File=a.ild\n"),
+    player_->LoadShow(Text("s.ini",
+                           "[Show]\nNumber_Of_Projectors=3\n[Projector_01]\nFrame_File=a.ild\n"
+                           "[Projector_02]\nFrame_File=a.ild\n[Projector_03]\nFrame_File=a.ild\n"),
                       25.0);
     player_->PlayPause();
     auto stop = std::async(std::launch::async, [&] { player_->StopShow(); });
-    ASSERT_EQ(stop.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "StopShow hangs";
+    ASSERT_EQ(stop.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "StopShow hangs";
     EXPECT_EQ(output_.Last(1), kBlank);
 }
 
 TEST_F(FrameShowPlayerTest, StopEndsTheWaitForAFarFrame) {
     MakePlayer(1);
-    player_->LoadShow(Vxs("gap.vxs", {0, 600000}), 25.0);  // ten minutes to the second frame
+    const auto stopWithin10s = [&] {
+        auto stop = std::async(std::launch::async, [&] { player_->StopShow(); });
+        return stop.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    };
+    // The first frame starts after ten minutes: the thread waits from the start.
+    player_->LoadShow(Vxs("late.vxs", {600000, 600040}), 25.0);
+    player_->PlayPause();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(stopWithin10s()) << "StopShow hangs";
+    EXPECT_EQ(output_.Frames(1), (std::vector<int>{kBlank}));
+
+    // Past the middle of a ten-minute gap the thread waits for the next frame.
+    player_->LoadShow(Vxs("gap.vxs", {0, 600000}), 25.0);
     player_->PlayPause();
     ASSERT_TRUE(output_.WaitLast(1, 0));
-    clock_.AdvanceMs(1000);  // now the thread waits for frame 1
+    clock_.AdvanceMs(300001);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    auto stop = std::async(std::launch::async, [&] { player_->StopShow(); });
-    ASSERT_EQ(stop.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "StopShow hangs";
+    ASSERT_TRUE(stopWithin10s()) << "StopShow hangs";
     EXPECT_EQ(output_.Last(1), kBlank);
-    // The stop was taken by the wait: the next play runs and stops normally.
+    // The stop was taken by the wait: the next play runs and stops as usual.
+    output_.Clear();
     player_->PlayPause();
     EXPECT_TRUE(output_.WaitLast(1, 0));
-    player_->StopShow();
+    ASSERT_TRUE(stopWithin10s());
     EXPECT_EQ(output_.Last(1), kBlank);
 }
 
@@ -302,7 +354,8 @@ TEST_F(FrameShowPlayerTest, ClockRunsOnPastTheEndOfAShorterAudio) {
     Ilda("a.ild", 50);  // 1,962 ms
     audio_.lengthMs = 1000;
     Text("a.wav", "");
-    player_->LoadShow(Text("s.ini", "[Show]\nAudio_File=a.wav\n[Projector_01]\nFrame_File=a.ild\n"), 25.0);
+    player_->LoadShow(Text("s.ini", "[Show]\nAudio_File=a.wav\n[Projector_01]\nFrame_File=a.ild\n"),
+                      25.0);
     player_->PlayPause();
     clock_.AdvanceMs(1000);
     audio_.positionMs = 1000;  // the audio has ended and stays at its length
@@ -347,9 +400,11 @@ TEST_F(FrameShowPlayerTest, SingleFrameWithoutAudioRepeatsUntilStop) {
 
 TEST_F(FrameShowPlayerTest, OversizedVxsFrameIsSkippedDarkWithOneMessage) {
     MakePlayer(1);
-    player_->LoadShow(Vxs("big.vxs", {0, 40, 80}, 10000, 5001).empty() ? "" : Path("big.vxs"), 25.0);
-    EXPECT_EQ(MessageTexts(), (std::vector<std::string>{"Error: Frame file " + Path("big.vxs") +
-                                                         ": last frame over 5000 points, not loaded!"}));
+    player_->LoadShow(Vxs("big.vxs", {0, 40, 80}, 10000, 5001).empty() ? "" : Path("big.vxs"),
+                      25.0);
+    EXPECT_EQ(MessageTexts(),
+              (std::vector<std::string>{"Error: Frame file " + Path("big.vxs") +
+                                        ": last frame over 5000 points, not loaded!"}));
     ::vorix::testing::VxsWriter writer;
     writer.Add({::vorix::testing::NumberedPoints(0, 5001), 10000, 0})
         .Add({::vorix::testing::NumberedPoints(1, 10), 10000, 1000});
@@ -361,9 +416,10 @@ TEST_F(FrameShowPlayerTest, OversizedVxsFrameIsSkippedDarkWithOneMessage) {
     clock_.AdvanceMs(1000);
     EXPECT_TRUE(output_.WaitLast(1, 1));
     player_->StopShow();
-    EXPECT_EQ(MessageTexts(),
-              (std::vector<std::string>{"Error: Frame file " + Path("first.vxs") +
-                                        ": frame 1 has more than 5000 points or is damaged, skipped!"}));
+    EXPECT_EQ(
+        MessageTexts(),
+        (std::vector<std::string>{"Error: Frame file " + Path("first.vxs") +
+                                  ": frame 1 has more than 5000 points or is damaged, skipped!"}));
 }
 
 }  // namespace

@@ -57,21 +57,39 @@ const std::vector<ReaderCase>& Cases() {
                                            {32767, -32768, 0, 0x40, 0xFF, 0xFF, 0xFF},
                                            {0, 0, 0, 0, 0, 0, 0}});
          },
-         Destination::kBoth, PaletteMode::kTableB, 1, {},
+         Destination::kBoth,
+         PaletteMode::kTableB,
+         1,
+         {},
          {{0, 0, 0, 0, 0x3000, 0x2000, 0x1000},
           {0, 1, 65535, 65535, 0, 0, 0},
           {0, 2, 32768, 32767, 0, 0, 0}}},
         {"Format1BlankingWinsOverThePaletteIndex",
-         [] { return IldaWriter().Frame(1, {{5, 6, 0, 0x4001}, {0, 0, 0, 0x0001}}); },
-         Destination::kBoth, PaletteMode::kTableB, 1, {},
+         [] {
+             return IldaWriter().Frame(1, {{5, 6, 0, 0x4001}, {0, 0, 0, 0x0001}});
+         },
+         Destination::kBoth,
+         PaletteMode::kTableB,
+         1,
+         {},
          {{0, 0, 32773, 32761, 0, 0, 0}, {0, 1, 32768, 32767, 0xFF00, 0x1000, 0}}},
         {"Format0SkipsZAndTakesTableA",
-         [] { return IldaWriter().Frame(0, {{1, 2, 999, 0x0002}, {0, 0, -7, 0x00E7}}); },
-         Destination::kAnimation, PaletteMode::kTableA, 1, {},
+         [] {
+             return IldaWriter().Frame(0, {{1, 2, 999, 0x0002}, {0, 0, -7, 0x00E7}});
+         },
+         Destination::kAnimation,
+         PaletteMode::kTableA,
+         1,
+         {},
          {{0, 0, 32769, 32765, 0xFF00, 0, 0}, {0, 1, 32768, 32767, 0xFF00, 0xFF00, 0xFF00}}},
         {"TableBLeavesEntriesFrom64Black",
-         [] { return IldaWriter().Frame(1, {{0, 0, 0, 63}, {0, 0, 0, 64}}); },
-         Destination::kBoth, PaletteMode::kTableB, 1, {},
+         [] {
+             return IldaWriter().Frame(1, {{0, 0, 0, 63}, {0, 0, 0, 64}});
+         },
+         Destination::kBoth,
+         PaletteMode::kTableB,
+         1,
+         {},
          {{0, 0, 32768, 32767, 0xFF00, 0x2000, 0x2000}, {0, 1, 32768, 32767, 0, 0, 0}}},
         {"PaletteRecordHoldsForTheRestOfTheFile",
          [] {
@@ -81,7 +99,10 @@ const std::vector<ReaderCase>& Cases() {
                  .Frame(0, {{0, 0, 0, 0}})
                  .Frame(1, {{0, 0, 0, 2}});
          },
-         Destination::kBoth, PaletteMode::kTableB, 3, {},
+         Destination::kBoth,
+         PaletteMode::kTableB,
+         3,
+         {},
          {{0, 0, 32768, 32767, 40 << 8, 50 << 8, 60 << 8},
           {1, 0, 32768, 32767, 10 << 8, 20 << 8, 30 << 8},
           {2, 0, 32768, 32767, 0xFF00, 0x2000, 0}}},
@@ -92,10 +113,20 @@ const std::vector<ReaderCase>& Cases() {
                  .Palette(std::vector<IldaRgb>(256))
                  .Frame(1, Plain(2));
          },
-         Destination::kBoth, PaletteMode::kTableB, 1, {kIldaBadPaletteMessage}, {}},
+         Destination::kBoth,
+         PaletteMode::kTableB,
+         1,
+         {kIldaBadPaletteMessage},
+         {}},
         {"PaletteOfOneColourStops",
-         [] { return IldaWriter().Palette({{1, 2, 3}}).Frame(1, Plain(2)); }, Destination::kBoth,
-         PaletteMode::kTableB, 0, {kIldaBadPaletteMessage}, {}},
+         [] {
+             return IldaWriter().Palette({{1, 2, 3}}).Frame(1, Plain(2));
+         },
+         Destination::kBoth,
+         PaletteMode::kTableB,
+         0,
+         {kIldaBadPaletteMessage},
+         {}},
         {"TrueColourTableColoursTheNextFrameOnly",
          [] {
              return IldaWriter()
@@ -103,7 +134,10 @@ const std::vector<ReaderCase>& Cases() {
                  .Frame(1, {{0, 0, 0, 0}, {0, 0, 0, 0x4000}})
                  .Frame(1, {{0, 0, 0, 0}, {0, 0, 0, 0}});
          },
-         Destination::kBoth, PaletteMode::kTableB, 2, {},
+         Destination::kBoth,
+         PaletteMode::kTableB,
+         2,
+         {},
          {{0, 0, 32768, 32767, 1 << 8, 2 << 8, 3 << 8},
           {0, 1, 32768, 32767, 0, 0, 0},
           {1, 0, 32768, 32767, 0xFF00, 0, 0}}},
@@ -114,7 +148,11 @@ const std::vector<ReaderCase>& Cases() {
                  .TrueColourTable({{1, 2, 3}, {4, 5, 6}})
                  .Frame(1, Plain(3));
          },
-         Destination::kBoth, PaletteMode::kTableB, 1, {kIldaTableMismatchMessage}, {}},
+         Destination::kBoth,
+         PaletteMode::kTableB,
+         1,
+         {kIldaTableMismatchMessage},
+         {}},
         {"PaletteDropsAPendingTrueColourTable",
          [] {
              return IldaWriter()
@@ -122,37 +160,75 @@ const std::vector<ReaderCase>& Cases() {
                  .Palette({{7, 7, 7}, {8, 8, 8}})
                  .Frame(1, Plain(3));
          },
-         Destination::kBoth, PaletteMode::kTableB, 1, {}, {{0, 0, 32768, 32767, 7 << 8, 7 << 8, 7 << 8}}},
+         Destination::kBoth,
+         PaletteMode::kTableB,
+         1,
+         {},
+         {{0, 0, 32768, 32767, 7 << 8, 7 << 8, 7 << 8}}},
         {"TrueColourTableLongerThanTheWorkAreaStops",
          [] {
-             return IldaWriter().TrueColourTable({{1, 2, 3}}, 1, 60000).Raw(std::vector<uint8_t>(60000));
+             return IldaWriter()
+                 .TrueColourTable({{1, 2, 3}}, 1, 60000)
+                 .Raw(std::vector<uint8_t>(60000));
          },
-         Destination::kBoth, PaletteMode::kTableB, 0,
-         {"ILDA true-colour table: 60000 bytes, outside 4 to 50000!"}, {}},
+         Destination::kBoth,
+         PaletteMode::kTableB,
+         0,
+         {"ILDA true-colour table: 60000 bytes, outside 4 to 50000!"},
+         {}},
         {"TrueColourTableCountingMoreColoursThanItsBytesStops",
-         [] { return IldaWriter().TrueColourTable({{1, 2, 3}}, 1000000).Frame(1, Plain(1)); },
-         Destination::kBoth, PaletteMode::kTableB, 0,
-         {"ILDA true-colour table: 1000000 colours do not fit its 7 bytes!"}, {}},
+         [] {
+             return IldaWriter().TrueColourTable({{1, 2, 3}}, 1000000).Frame(1, Plain(1));
+         },
+         Destination::kBoth,
+         PaletteMode::kTableB,
+         0,
+         {"ILDA true-colour table: 1000000 colours do not fit its 7 bytes!"},
+         {}},
         {"Format4AtTheStartIsRefused",
-         [] { return IldaWriter().Frame(4, {}, 2).Raw(std::vector<uint8_t>(20)).Frame(1, Plain(1)); },
-         Destination::kBoth, PaletteMode::kTableB, 0, {kIldaUnknownFormatMessage}, {}},
+         [] {
+             return IldaWriter().Frame(4, {}, 2).Raw(std::vector<uint8_t>(20)).Frame(1, Plain(1));
+         },
+         Destination::kBoth,
+         PaletteMode::kTableB,
+         0,
+         {kIldaUnknownFormatMessage},
+         {}},
         {"UnknownCodeAfterFramesKeepsThem",
-         [] { return IldaWriter().Frame(5, Plain(1)).Frame(9, {}, 0); }, Destination::kBoth,
-         PaletteMode::kTableB, 1, {kIldaUnknownFormatMessage}, {}},
+         [] { return IldaWriter().Frame(5, Plain(1)).Frame(9, {}, 0); },
+         Destination::kBoth,
+         PaletteMode::kTableB,
+         1,
+         {kIldaUnknownFormatMessage},
+         {}},
         {"LeadingBytesAreSkippedInTwelveByteSteps",
          [] { return IldaWriter().Raw(std::vector<uint8_t>(24, 'x')).Frame(5, Plain(2)); },
-         Destination::kBoth, PaletteMode::kTableB, 1, {}, {}},
+         Destination::kBoth,
+         PaletteMode::kTableB,
+         1,
+         {},
+         {}},
         {"HeaderOffTheTwelveByteGridIsNeverFound",
          [] { return IldaWriter().Raw(std::vector<uint8_t>(5, 'x')).Frame(5, Plain(2)); },
-         Destination::kBoth, PaletteMode::kTableB, 0, {}, {}},
+         Destination::kBoth,
+         PaletteMode::kTableB,
+         0,
+         {},
+         {}},
         {"EndOfFileHeadersAddNoFrameAndReadingGoesOn",
-         [] {
-             return IldaWriter().Frame(1, Plain(2)).EndHeader().Frame(1, Plain(2)).EndHeader();
-         },
-         Destination::kBoth, PaletteMode::kTableB, 2, {}, {}},
+         [] { return IldaWriter().Frame(1, Plain(2)).EndHeader().Frame(1, Plain(2)).EndHeader(); },
+         Destination::kBoth,
+         PaletteMode::kTableB,
+         2,
+         {},
+         {}},
         {"FrameCutShortByTheEndIsDropped",
          [] { return IldaWriter().Frame(1, Plain(2)).Frame(5, Plain(4)).Cut(3); },
-         Destination::kBoth, PaletteMode::kTableB, 1, {}, {}},
+         Destination::kBoth,
+         PaletteMode::kTableB,
+         1,
+         {},
+         {}},
         {"FortyFramesForAnAnimationKeepThirtyTwo",
          [] {
              IldaWriter writer;
@@ -161,19 +237,32 @@ const std::vector<ReaderCase>& Cases() {
              }
              return writer;
          },
-         Destination::kAnimation, PaletteMode::kTableB, 32, {kIldaTooManyFramesMessage},
+         Destination::kAnimation,
+         PaletteMode::kTableB,
+         32,
+         {kIldaTooManyFramesMessage},
          {{31, 31, 32768 + 31, 32767, 0xFF00, 0, 0}}},
         {"ShowFrameOverFiveThousandPointsStopsNamingFrameAndLimit",
          [] { return IldaWriter().Frame(5, Plain(3)).Frame(5, Plain(5001)).Frame(5, Plain(3)); },
-         Destination::kShow, PaletteMode::kTableB, 1, {LimitMessage(2, 5001, 5000)}, {}},
+         Destination::kShow,
+         PaletteMode::kTableB,
+         1,
+         {LimitMessage(2, 5001, 5000)},
+         {}},
         {"AnimationFrameBeyondTheWorkAreaStops",
          [] { return IldaWriter().Frame(1, Plain(8333)).Frame(0, Plain(6251)); },
-         Destination::kAnimation, PaletteMode::kTableB, 1, {LimitMessage(2, 6251, 6250)}, {}},
+         Destination::kAnimation,
+         PaletteMode::kTableB,
+         1,
+         {LimitMessage(2, 6251, 6250)},
+         {}},
     };
     return cases;
 }
 
-void PrintTo(const ReaderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReaderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IldaReaderTable : public ::testing::TestWithParam<ReaderCase> {
   protected:
@@ -209,7 +298,8 @@ TEST_P(IldaReaderTable, ShowTrackHoldsTheFramesCoded) {
         frames.push_back(points);
     }
     for (const PointCheck& p : c.points) {
-        const LaserPoint& got = frames.at(static_cast<size_t>(p.frame)).at(static_cast<size_t>(p.point));
+        const LaserPoint& got =
+            frames.at(static_cast<size_t>(p.frame)).at(static_cast<size_t>(p.point));
         EXPECT_EQ((std::vector<int>{got.x, got.y, got.red, got.green, got.blue}),
                   (std::vector<int>{p.x, p.y, p.red, p.green, p.blue}))
             << "frame " << p.frame << " point " << p.point;

@@ -57,9 +57,8 @@ TEST(PointDeltaCoding, DecodesHandBuiltBytesKeepingOmittedFields) {
     std::vector<LaserPoint> out(3);
     ASSERT_TRUE(DecodePointDeltas(bytes.data(), bytes.size(), 3, out.data(), out.size()));
     const auto fields = [](const LaserPoint& p) {
-        return std::vector<int>{p.x,          p.y,          p.red,        p.green,
-                                p.blue,       p.channel[0], p.channel[1], p.channel[2],
-                                p.channel[3], p.spare};
+        return std::vector<int>{p.x,          p.y,          p.red,        p.green,      p.blue,
+                                p.channel[0], p.channel[1], p.channel[2], p.channel[3], p.spare};
     };
     EXPECT_EQ(fields(out[0]), (std::vector<int>{0x8000, 0x7FFF, 0x1000, 0x2000, 0x3000, 0x4000,
                                                 0x5000, 0x6000, 0, 0}));
@@ -73,9 +72,9 @@ TEST(PointDeltaCoding, RoundTripKeepsPositionsAndHighBytes) {
     std::vector<LaserPoint> points;
     for (int i = 0; i < 500; ++i) {
         const auto v = static_cast<uint16_t>(i * 7919);
-        points.push_back(Point(v, static_cast<uint16_t>(v ^ 0x5555), static_cast<uint16_t>(i / 7 << 8),
-                               static_cast<uint16_t>(i % 3 << 8), 0xFF00, 0, 0,
-                               static_cast<uint16_t>(i / 100 << 8)));
+        points.push_back(Point(v, static_cast<uint16_t>(v ^ 0x5555),
+                               static_cast<uint16_t>(i / 7 << 8), static_cast<uint16_t>(i % 3 << 8),
+                               0xFF00, 0, 0, static_cast<uint16_t>(i / 100 << 8)));
     }
     const std::vector<uint8_t> coded = Encode(points);
     std::vector<LaserPoint> out(points.size());
@@ -102,8 +101,8 @@ TEST(FrameBlock, HeaderIsLittleEndianCountAndRateBeforeTheCodedPoints) {
     const std::vector<LaserPoint> points(3, Point(1, 2, 0, 0, 0));
     const size_t at = AppendFrameBlock(store, points.data(), points.size(), 30000);
     EXPECT_EQ(at, 1u);
-    const std::vector<uint8_t> expected = {0xAA, 3, 0, 0, 0, 0x30, 0x75, 0, 0, 0xFF, 0, 1, 0, 2,
-                                           0,    0, 0, 0, 0, 0,    0,    0x00};
+    const std::vector<uint8_t> expected = {0xAA, 3, 0, 0, 0, 0x30, 0x75, 0, 0, 0xFF, 0,
+                                           1,    0, 2, 0, 0, 0,    0,    0, 0, 0,    0x00};
     EXPECT_EQ(store, expected);
     FrameBlockView view;
     ASSERT_TRUE(ViewFrameBlock(store.data() + at, store.size() - at, view));

@@ -41,7 +41,9 @@ struct StartCase {
     std::vector<int32_t> timeIndex;
 };
 
-void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StartCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class IldaStartTimes : public ::testing::TestWithParam<StartCase> {};
 
@@ -59,13 +61,23 @@ INSTANTIATE_TEST_SUITE_P(
     Tracks, IldaStartTimes,
     ::testing::Values(
         // 25 fps: i * 40 ms; the last 1,000 points at 5,000/s last 200 ms.
-        StartCase{"TwentyFivePerSecond", {1000, 1000, 1000, 1000, 1000, 1000}, 25.0, 5000,
-                  {0, 40, 80, 120, 160, 200}, 400, {0, 3, 5}},
+        StartCase{"TwentyFivePerSecond",
+                  {1000, 1000, 1000, 1000, 1000, 1000},
+                  25.0,
+                  5000,
+                  {0, 40, 80, 120, 160, 200},
+                  400,
+                  {0, 3, 5}},
         // fps 0, scan 5,000 (what 0 becomes at load): 1,000-point frames every 200 ms.
-        StartCase{"NaturalDuration", {1000, 1000, 1000}, 0.0, 5000, {0, 200, 400}, 600,
-                  {0, 1, 1, 2, 2}},
+        StartCase{
+            "NaturalDuration", {1000, 1000, 1000}, 0.0, 5000, {0, 200, 400}, 600, {0, 1, 1, 2, 2}},
         // Fractions add up before they are cut to whole ms: 333.33.., 666.66.., 1000.
-        StartCase{"NaturalDurationKeepsFractions", {1, 1, 1, 1}, 0.0, 3, {0, 333, 666, 1000}, 1333,
+        StartCase{"NaturalDurationKeepsFractions",
+                  {1, 1, 1, 1},
+                  0.0,
+                  3,
+                  {0, 333, 666, 1000},
+                  1333,
                   {0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 3}},
         StartCase{"FractionalRate", {10, 10, 10}, 30.0, 1000, {0, 33, 66}, 76, {0}}),
     [](const auto& param) { return std::string(param.param.name); });
@@ -96,13 +108,26 @@ TEST(ChooseFrame, NearestFrameOrTheNextAfterAWait) {
     BuildTimeIndex(t);
     const std::vector<ChoiceCase> cases = {
         // Halfway between two frames the later one is chosen.
-        {0, 0, 0, 0},       {19, 0, 0, 0},      {21, 0, 1, 19},     {40, 0, 1, 0},
-        {61, 0, 2, 19},     {59, 0, 1, 0},      {100, 0, 3, 20},     {360, 0, 9, 0},
-        {361, 0, 9, 0},     {2679, 0, 9, 0},    {2681, 0, 10, 2319}, {5000, 0, 10, 0},
+        {0, 0, 0, 0},
+        {19, 0, 0, 0},
+        {21, 0, 1, 19},
+        {40, 0, 1, 0},
+        {61, 0, 2, 19},
+        {59, 0, 1, 0},
+        {100, 0, 3, 20},
+        {360, 0, 9, 0},
+        {361, 0, 9, 0},
+        {2679, 0, 9, 0},
+        {2681, 0, 10, 2319},
+        {5000, 0, 10, 0},
         {99999, 0, 10, 0},
         // Offsets: 500 shows at time t the frame of t + 500; negative times count as 0.
-        {-480, 500, 1, 20},  {-500, 500, 0, 0},  {-100, 500, 9, 0},  {2000, 500, 9, 0},
-        {100, -500, 0, 0},  {540, -500, 1, 0},
+        {-480, 500, 1, 20},
+        {-500, 500, 0, 0},
+        {-100, 500, 9, 0},
+        {2000, 500, 9, 0},
+        {100, -500, 0, 0},
+        {540, -500, 1, 0},
     };
     for (const ChoiceCase& c : cases) {
         const FrameChoice choice = ChooseFrame(t, c.showTime + c.offset);

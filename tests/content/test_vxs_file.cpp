@@ -66,7 +66,9 @@ struct SpoiltCase {
     const char* problem;
 };
 
-void PrintTo(const SpoiltCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SpoiltCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class VxsSpoilt : public ::testing::TestWithParam<SpoiltCase> {};
 
@@ -100,12 +102,14 @@ INSTANTIATE_TEST_SUITE_P(
                    VxsIndexResult::kDamaged, "frame index longer than the file"},
         SpoiltCase{"OffsetInsideTheHeader", [](auto& b) { VxsWriter::Put32(b, At(b, 1), 8); },
                    VxsIndexResult::kDamaged, "frame offsets not increasing"},
-        SpoiltCase{"OffsetsGoingBack",
-                   [](auto& b) { VxsWriter::Put32(b, At(b, 3), static_cast<uint32_t>(b[At(b, 2)])); },
-                   VxsIndexResult::kDamaged, "frame offsets not increasing"},
+        SpoiltCase{
+            "OffsetsGoingBack",
+            [](auto& b) { VxsWriter::Put32(b, At(b, 3), static_cast<uint32_t>(b[At(b, 2)])); },
+            VxsIndexResult::kDamaged, "frame offsets not increasing"},
         SpoiltCase{"LastBlockPastTheIndex",
                    [](auto& b) {
-                       VxsWriter::Put32(b, At(b, 3), static_cast<uint32_t>(VxsWriter::IndexPosition(b) - 4));
+                       VxsWriter::Put32(b, At(b, 3),
+                                        static_cast<uint32_t>(VxsWriter::IndexPosition(b) - 4));
                    },
                    VxsIndexResult::kDamaged, "frame offsets outside the frame area"},
         SpoiltCase{"StartTimesOutOfOrder", [](auto& b) { VxsWriter::Put32(b, At(b, 5), 90); },

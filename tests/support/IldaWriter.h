@@ -31,8 +31,8 @@ class IldaWriter {
     // A point frame of format 0, 1 or 5 (any other code writes the header only); count, when
     // given, is written instead of the number of records.
     IldaWriter& Frame(uint8_t format, const std::vector<IldaRecord>& records, int count = -1) {
-        Header(format, count >= 0 ? static_cast<uint16_t>(count)
-                                  : static_cast<uint16_t>(records.size()));
+        Header(format,
+               count >= 0 ? static_cast<uint16_t>(count) : static_cast<uint16_t>(records.size()));
         for (const IldaRecord& r : records) {
             Be16(static_cast<uint16_t>(r.x));
             Be16(static_cast<uint16_t>(r.y));
@@ -61,7 +61,8 @@ class IldaWriter {
     IldaWriter& EndHeader() { return Header(1, 0); }
     // A format-2 palette; count, when given, is written instead of the number of colours.
     IldaWriter& Palette(const std::vector<IldaRgb>& colours, int count = -1) {
-        Header(2, count >= 0 ? static_cast<uint16_t>(count) : static_cast<uint16_t>(colours.size()));
+        Header(2,
+               count >= 0 ? static_cast<uint16_t>(count) : static_cast<uint16_t>(colours.size()));
         Colours(colours);
         return *this;
     }
@@ -92,7 +93,9 @@ class IldaWriter {
     }
 
   private:
-    void Be16(uint16_t v) { bytes_.insert(bytes_.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}); }
+    void Be16(uint16_t v) {
+        bytes_.insert(bytes_.end(), {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)});
+    }
     void Be32(uint32_t v) {
         Be16(static_cast<uint16_t>(v >> 16));
         Be16(static_cast<uint16_t>(v));
@@ -107,13 +110,22 @@ class IldaWriter {
     int frameNumber_ = 0;
 };
 
-// A format-5 frame of count lit points whose first point carries number (X = number - 32768),
-// so that a device's first point tells which frame it plays.
+// A frame's number (0..4095) as the X of its first point, in steps of 16 so that it survives
+// the 12-bit coordinates on the wire; FrameNumberOf reads it back.
+inline constexpr uint16_t FrameNumberX(int number) {
+    return static_cast<uint16_t>(number << 4);
+}
+inline constexpr int FrameNumberOf(uint16_t x) {
+    return x >> 4;
+}
+
+// A format-5 frame of count lit points whose first point carries number, so that a device's
+// first point tells which frame it plays.
 inline std::vector<IldaRecord> NumberedFrame(int number, int count) {
     std::vector<IldaRecord> records(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        records[static_cast<size_t>(i)] = {static_cast<int16_t>(i == 0 ? number - 32768 : i), 0, 0,
-                                           0, 255, 255, 255};
+        const int x = i == 0 ? FrameNumberX(number) : i * 16;
+        records[static_cast<size_t>(i)] = {static_cast<int16_t>(x - 32768), 0, 0, 0, 255, 255, 255};
     }
     return records;
 }

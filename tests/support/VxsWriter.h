@@ -86,12 +86,12 @@ class VxsWriter {
     std::vector<VxsFrameSpec> frames_;
 };
 
-// count points whose first carries number in X, lit white.
+// count points whose first carries number in X (as FrameNumberX of IldaWriter.h), lit white.
 inline std::vector<LaserPoint> NumberedPoints(int number, int count) {
     std::vector<LaserPoint> points(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         LaserPoint& p = points[static_cast<size_t>(i)];
-        p.x = static_cast<uint16_t>(i == 0 ? number : i);
+        p.x = static_cast<uint16_t>(i == 0 ? number << 4 : i * 16);
         p.y = 0x8000;
         p.red = p.green = p.blue = 0xFF00;
     }
