@@ -85,6 +85,9 @@ FrameShowPlayer::FrameShowPlayer(std::vector<DeviceHandle> devices, FrameOutputP
     }
     for (auto& projector : projectorThreads_) {
         Projector& self = *projector;
+        if (self.device == 0) {
+            continue;  // a list position that cannot be driven gets no thread
+        }
         self.thread = std::thread([this, &self] {
             pthread_setname_np(pthread_self(), "vorix-projector");
             ProjectorLoop(self);
@@ -96,8 +99,10 @@ FrameShowPlayer::~FrameShowPlayer() {
     StopShow();
     quit_.store(true);
     for (auto& projector : projectorThreads_) {
-        projector->start.Set();
-        projector->thread.join();
+        if (projector->thread.joinable()) {
+            projector->start.Set();
+            projector->thread.join();
+        }
     }
 }
 
@@ -365,6 +370,9 @@ void FrameShowPlayer::PlayPause() {
     if (now == PlayerState::kStopped) {
         const size_t playing = std::min(projectorThreads_.size(), static_cast<size_t>(projectors_));
         for (size_t p = 0; p < playing; ++p) {
+            if (!projectorThreads_[p]->thread.joinable()) {
+                continue;
+            }
             projectorThreads_[p]->startedThisPlay = true;
             projectorThreads_[p]->start.Set();
         }

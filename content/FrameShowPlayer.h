@@ -64,8 +64,9 @@ std::string PlayerTimeText(int64_t positionMs, int64_t totalMs);
 
 class FrameShowPlayer {
   public:
-    // One projector thread per device (the usable positions of the device list, in order);
-    // projector p plays on devices[p].
+    // One projector thread per device list position: projector p plays on devices[p]; a
+    // position whose device cannot be driven (handle 0) gets no thread, and its projector, like
+    // those beyond the list, is not played.
     FrameShowPlayer(std::vector<DeviceHandle> devices, FrameOutputPort& output, AudioSend audio,
                     const MonotonicClock& clock);
     ~FrameShowPlayer();  // stops the show and ends the threads
