@@ -47,7 +47,10 @@ def allowed_folders(folder, sub):
     if folder == "vorixctl":
         # The flash run, the recorder and the sampler show player are logic shared with the
         # window (plain C++, no Qt).
-        return base | {"devicelink", "maintenance", "sampler", folder}
+        allowed = base | {"devicelink", "maintenance", "sampler", folder}
+        # The frame show player and the ILDA reader (show, ilda).
+        allowed |= {"content"}
+        return allowed
     if folder == "pagekit":
         return base | {"devicelink", "pagekit"}
     if folder in SUBSYSTEMS:

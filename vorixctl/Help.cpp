@@ -98,6 +98,10 @@ std::string OverallHelp() {
                "                                  record sampler devices into a sampler show\n"
                "  play SHOW.ini [--seconds N]     play a sampler show on the devices it names\n"
                "       [--info] [--json]\n"
+               "  show FILE [--device D]... [--seconds N] [--loop] [--json]\n"
+               "                                  play a frame show (.ini, ILDA, .VXS) with audio\n"
+               "  ilda FILE [--json]              formats, frames, points, palettes and problems\n"
+               "                                  of an ILDA file\n"
                "\n"
                "vorixctl --version prints the version.\n"
                "Commands that open a device accept --force: open it even while it is busy.\n"
@@ -205,10 +209,26 @@ std::string CommandHelp(std::string_view command) {
             "SIGTERM or N seconds; then every device leaves sample output and is blanked.\n"
             "--info prints the show's streams, lengths, windows and devices without playing.\n"
             "--json prints the same, and after playing what was played, as JSON.\n";
+    } else if (command == "show") {
+        text =
+            "Usage: vorixctl show FILE [--device D]... [--seconds N] [--loop] [--json] [--force]\n"
+            "Plays a frame show as the window's Player page does: FILE is a show file (.ini)\n"
+            "or one ILDA (.ild, .ilda) or .VXS frame file. Projector 1 plays on the first device,\n"
+            "projector 2 on the second, and so on: the devices named with --device in their\n"
+            "order, or else the devices `vorixctl list` shows. The show's audio plays with it.\n"
+            "Runs until the show ends (with --loop it starts again), Ctrl-C, SIGTERM or N\n"
+            "seconds; then every device it lit is blanked. Problems of the files go to stderr.\n";
+    } else if (command == "ilda") {
+        text =
+            "Usage: vorixctl ilda FILE [--json]\n"
+            "Reads an ILDA file as the show player does and prints the headers per format code,\n"
+            "the frames and points read, the palettes and true-colour tables, the size of its\n"
+            "coded form and the problems that stopped the reading (exit status 1 with any).\n";
     } else {
         return {};
     }
-    const bool takesDevice = command != "list" && command != "monitor" && command != "play";
+    const bool takesDevice =
+        command != "list" && command != "monitor" && command != "play" && command != "ilda";
     return text + "\n" + (takesDevice ? std::string(kDeviceText) + "\n" : std::string()) +
            kExitText;
 }

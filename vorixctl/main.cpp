@@ -35,6 +35,8 @@ constexpr CommandEntry kCommands[] = {
     {"flash", vorix::ctl::RunFlash},
     {"settings", vorix::ctl::RunSettings},
     {"record", vorix::ctl::RunRecord},
+    {"show", vorix::ctl::RunShow},
+    {"ilda", vorix::ctl::RunIlda},
 };
 
 bool AsksForHelp(const CommandArgs& arguments) {
