@@ -16,20 +16,17 @@ void WriteLe32(uint8_t* at, int32_t value) {
 
 }  // namespace
 
+size_t EncodeFrameBlock(const LaserPoint* points, size_t count, int32_t scanRate, uint8_t* out) {
+    WriteLe32(out, static_cast<int32_t>(count));
+    WriteLe32(out + 4, scanRate);
+    return kFrameBlockHeaderBytes + EncodePointDeltas(points, count, out + kFrameBlockHeaderBytes);
+}
+
 size_t AppendFrameBlock(std::vector<uint8_t>& store, const LaserPoint* points, size_t count,
                         int32_t scanRate) {
     const size_t offset = store.size();
-    // Grow geometrically by hand: resize to the worst case, then cut back to what was coded.
-    const size_t worst = offset + kFrameBlockHeaderBytes + count * kMaxCodedPointBytes;
-    if (store.capacity() < worst) {
-        store.reserve(std::max(worst, store.capacity() * 2));
-    }
-    store.resize(worst);
-    uint8_t* block = store.data() + offset;
-    WriteLe32(block, static_cast<int32_t>(count));
-    WriteLe32(block + 4, scanRate);
-    const size_t coded = EncodePointDeltas(points, count, block + kFrameBlockHeaderBytes);
-    store.resize(offset + kFrameBlockHeaderBytes + coded);
+    store.resize(offset + kFrameBlockHeaderBytes + count * kMaxCodedPointBytes);
+    store.resize(offset + EncodeFrameBlock(points, count, scanRate, store.data() + offset));
     return offset;
 }
 

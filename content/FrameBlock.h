@@ -20,6 +20,10 @@ struct FrameBlockView {
     size_t codedBytes = 0;
 };
 
+// Writes a block of count points at scanRate to out, which holds at least
+// kFrameBlockHeaderBytes + count * kMaxCodedPointBytes bytes; returns the bytes written.
+size_t EncodeFrameBlock(const LaserPoint* points, size_t count, int32_t scanRate, uint8_t* out);
+
 // Appends a block of count points at scanRate to store; returns the block's offset in store.
 size_t AppendFrameBlock(std::vector<uint8_t>& store, const LaserPoint* points, size_t count,
                         int32_t scanRate);

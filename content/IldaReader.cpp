@@ -1,17 +1,22 @@
 #include "content/IldaReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
 #include "content/FrameBlock.h"
+#include "content/PointDeltaCoding.h"
 
 namespace vorix::content {
 
 namespace {
 
 constexpr size_t kHeaderBytes = 32;
+// The most a show track reserves ahead for its coded frames; larger ones grow as they go.
+constexpr uintmax_t kLargestReserve = uintmax_t{1} << 29;
 constexpr size_t kHeaderStep = 12;
 // The largest frame the work area holds, records of 8 or 6 bytes.
 constexpr size_t kMaxRecords8 = kIldaWorkAreaBytes / 8;
@@ -232,7 +237,12 @@ class TimelineSink final : public IldaFrameSink {
             refused_ = true;
             return false;
         }
-        timeline_.frameRefs.push_back(AppendFrameBlock(timeline_.memory, points, count, 0));
+        // Coded in the work area first: the track grows by what the frame takes, not by the
+        // worst case, and nothing is cleared that is written next.
+        const size_t bytes = EncodeFrameBlock(points, count, 0, coded_.data());
+        timeline_.frameRefs.push_back(timeline_.memory.size());
+        timeline_.memory.insert(timeline_.memory.end(), coded_.begin(),
+                                coded_.begin() + static_cast<std::ptrdiff_t>(bytes));
         timeline_.startTimes.push_back(kInMemoryBit);
         return true;
     }
@@ -241,6 +251,8 @@ class TimelineSink final : public IldaFrameSink {
   private:
     ShowTimeline& timeline_;
     bool refused_ = false;
+    std::vector<uint8_t> coded_ =
+        std::vector<uint8_t>(kFrameBlockHeaderBytes + kShowFramePoints * kMaxCodedPointBytes);
 };
 
 class AnimationSink final : public IldaFrameSink {
@@ -285,14 +297,20 @@ IldaReport ReadIlda(ShowTimeline& timeline, const std::string& path) {
     timeline.frameRefs.clear();
     timeline.startTimes.clear();
     TimelineSink sink(timeline);
+    // The coded frames take less room than the file's records: one reservation, no regrowth.
+    std::error_code ignored;
+    const uintmax_t fileBytes = std::filesystem::file_size(path, ignored);
+    if (!ignored) {
+        timeline.memory.reserve(
+            static_cast<size_t>(std::min<uintmax_t>(fileBytes, kLargestReserve)));
+    }
     IldaReport report =
         ReadIldaFrames(path, PaletteMode::kTableB, static_cast<size_t>(kShowFramePoints), sink);
     if (sink.refused()) {
-        timeline.memory.clear();
+        std::vector<uint8_t>().swap(timeline.memory);
         timeline.frameRefs.clear();
         timeline.startTimes.clear();
     }
-    timeline.memory.shrink_to_fit();
     return report;
 }
 

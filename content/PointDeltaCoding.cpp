@@ -11,41 +11,41 @@ inline uint8_t High(uint16_t value) {
 }  // namespace
 
 size_t EncodePointDeltas(const LaserPoint* points, size_t count, uint8_t* out) {
+    // Every field is written and the position moves on only when the flag is set: the point's
+    // bytes stay within its 11 and the branches that changed fields would mispredict are gone.
     uint8_t* at = out;
     for (size_t i = 0; i < count; ++i) {
         const LaserPoint& p = points[i];
-        uint8_t flags = 0xFF;
+        uint32_t flags = 0xFF;
         if (i > 0) {
             const LaserPoint& q = points[i - 1];
-            flags = static_cast<uint8_t>((p.x != q.x ? 0x01 : 0) | (p.y != q.y ? 0x02 : 0) |
-                                         (High(p.red) != High(q.red) ? 0x04 : 0) |
-                                         (High(p.green) != High(q.green) ? 0x08 : 0) |
-                                         (High(p.blue) != High(q.blue) ? 0x10 : 0) |
-                                         (High(p.channel[0]) != High(q.channel[0]) ? 0x20 : 0) |
-                                         (High(p.channel[1]) != High(q.channel[1]) ? 0x40 : 0) |
-                                         (High(p.channel[2]) != High(q.channel[2]) ? 0x80 : 0));
+            flags = static_cast<uint32_t>(p.x != q.x) | static_cast<uint32_t>(p.y != q.y) << 1 |
+                    static_cast<uint32_t>(High(p.red) != High(q.red)) << 2 |
+                    static_cast<uint32_t>(High(p.green) != High(q.green)) << 3 |
+                    static_cast<uint32_t>(High(p.blue) != High(q.blue)) << 4 |
+                    static_cast<uint32_t>(High(p.channel[0]) != High(q.channel[0])) << 5 |
+                    static_cast<uint32_t>(High(p.channel[1]) != High(q.channel[1])) << 6 |
+                    static_cast<uint32_t>(High(p.channel[2]) != High(q.channel[2])) << 7;
         }
-        *at++ = flags;
-        if (flags & 0x01) {
-            *at++ = High(p.x);
-            *at++ = static_cast<uint8_t>(p.x);
-        }
-        if (flags & 0x02) {
-            *at++ = High(p.y);
-            *at++ = static_cast<uint8_t>(p.y);
-        }
-        if (flags & 0x04)
-            *at++ = High(p.red);
-        if (flags & 0x08)
-            *at++ = High(p.green);
-        if (flags & 0x10)
-            *at++ = High(p.blue);
-        if (flags & 0x20)
-            *at++ = High(p.channel[0]);
-        if (flags & 0x40)
-            *at++ = High(p.channel[1]);
-        if (flags & 0x80)
-            *at++ = High(p.channel[2]);
+        *at++ = static_cast<uint8_t>(flags);
+        at[0] = High(p.x);
+        at[1] = static_cast<uint8_t>(p.x);
+        at += 2 * (flags & 1u);
+        at[0] = High(p.y);
+        at[1] = static_cast<uint8_t>(p.y);
+        at += 2 * (flags >> 1 & 1u);
+        *at = High(p.red);
+        at += flags >> 2 & 1u;
+        *at = High(p.green);
+        at += flags >> 3 & 1u;
+        *at = High(p.blue);
+        at += flags >> 4 & 1u;
+        *at = High(p.channel[0]);
+        at += flags >> 5 & 1u;
+        *at = High(p.channel[1]);
+        at += flags >> 6 & 1u;
+        *at = High(p.channel[2]);
+        at += flags >> 7 & 1u;
     }
     return static_cast<size_t>(at - out);
 }
