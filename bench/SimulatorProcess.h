@@ -39,8 +39,10 @@ inline std::string SimulatedAddress(int index) {
 
 class SimulatorProcess {
   public:
-    // count devices, each with the extra keys (",key=value..."), e.g. ",app-date=2013011200".
-    SimulatorProcess(int count, const std::string& extraKeys = "") {
+    // count devices, each with the extra keys (",key=value..."), e.g. ",app-date=2013011200";
+    // options are further program options (such as "--play-log", FILE).
+    SimulatorProcess(int count, const std::string& extraKeys = "",
+                     const std::vector<std::string>& options = {}) {
         if (ExternalDevicesFrom()) {
             ready_ = true;  // served elsewhere; its report is printed there
             return;
@@ -50,6 +52,7 @@ class SimulatorProcess {
             arguments.push_back("--device");
             arguments.push_back("address=" + SimulatedAddress(i) + extraKeys);
         }
+        arguments.insert(arguments.end(), options.begin(), options.end());
         int fds[2];
         if (pipe(fds) != 0) {
             return;

@@ -129,6 +129,11 @@ bool ParseCommandLine(const std::vector<std::string>& arguments, CommandLine& co
                 return false;
             }
             commandLine.host.faultSeed = *seed;
+        } else if (IsOption(argument, "--play-log")) {
+            if (!TakeValue(arguments, i, "--play-log", value, error)) {
+                return false;
+            }
+            commandLine.playLog = value;
         } else if (bool handled = false;
                    !TakeFaultOption(arguments, i, commandLine.host.faults, handled, error) ||
                    handled) {
@@ -226,6 +231,9 @@ std::string HelpText() {
            "                     from a random sequence per device:\n"
            "  --fault-seed N     seed of the first device's sequence (default 1; device N\n"
            "                     uses N - 1 more), so that a run can be repeated\n"
+           "  --play-log FILE    write a line per newly completed buffer that starts playing:\n"
+           "                     device address, start (ms of CLOCK_MONOTONIC), point count,\n"
+           "                     first point's X, Y, red, green, blue\n"
            "  --help, -h         show this text\n"
            "  --version          show the version\n"
            "\n"

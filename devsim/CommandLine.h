@@ -14,6 +14,7 @@ struct CommandLine {
     bool keysMarkdown = false;  // print the device keys as the README's table (not in --help)
     std::vector<SimDeviceConfig> devices;
     SimHostOptions host;
+    std::string playLog;  // file that gets a line per play start of every device; empty: none
 };
 
 // Most devices one process runs: the default addresses end at 127.0.0.254.

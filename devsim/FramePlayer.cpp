@@ -43,7 +43,9 @@ void FramePlayer::Offer(DecodedFrame frame) {
     newestId_ = frame.bufferId;
     if (!playing_) {
         current_ = std::move(frame);
-        Start(clock_());
+        const uint64_t now = clock_();
+        Start(now);
+        LogStart(now);
         return;
     }
     Advance();
@@ -55,6 +57,21 @@ void FramePlayer::Start(uint64_t at) {
     playing_ = true;
     passStartNs_ = at;
     ++framesPlayed_;
+}
+
+void FramePlayer::LogStart(uint64_t at) {
+    PlayStart start;
+    start.startNs = at;
+    start.points = static_cast<uint32_t>(current_.points.size());
+    if (!current_.points.empty()) {
+        start.first = current_.points.front();
+    }
+    if (playLog_.size() < kPlayLogLimit) {
+        playLog_.push_back(start);
+    }
+    if (sink_) {
+        sink_(start);
+    }
 }
 
 void FramePlayer::Advance() {
@@ -69,6 +86,7 @@ void FramePlayer::Advance() {
             current_ = std::move(next_);
             hasNext_ = false;
             Start(passEnd);
+            LogStart(passEnd);
             pass = PassNs(current_);
             continue;
         }

@@ -5,11 +5,20 @@
 // that tests can step it.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "devicelink/ReplyHeader.h"
 #include "devsim/PointDecoder.h"
 
 namespace vorix::devsim {
+
+// A newly completed buffer that started playing (repetitions are not logged): when, its point
+// count and its first point (tests put a frame's number there).
+struct PlayStart {
+    uint64_t startNs = 0;
+    uint32_t points = 0;
+    LaserPoint first;
+};
 
 // Nanoseconds of a monotonic clock.
 using SimClock = std::function<uint64_t()>;
@@ -21,6 +30,8 @@ class FramePlayer {
     explicit FramePlayer(uint32_t deviceClockHz);
 
     void SetClock(SimClock clock) { clock_ = std::move(clock); }
+    // Also hands each play start to sink, on the thread that brings the play-out up to date.
+    void SetPlayStartSink(std::function<void(const PlayStart&)> sink) { sink_ = std::move(sink); }
 
     // A buffer was received completely and decoded. It becomes the next buffer to play when
     // it is newer (1..1,023 identifiers ahead, modulo 2,048) than the newest one so far.
@@ -47,10 +58,14 @@ class FramePlayer {
     // Passes started (first plays and repetitions) and of those the repetitions.
     uint64_t framesPlayed() { return Advance(), framesPlayed_; }
     uint64_t repetitions() { return Advance(), repetitions_; }
+    // Play starts in order, the first kPlayLogLimit of them.
+    static constexpr size_t kPlayLogLimit = 1'000'000;
+    const std::vector<PlayStart>& playLog() { return Advance(), playLog_; }
 
   private:
     uint64_t PassNs(const DecodedFrame& frame) const;
     void Start(uint64_t at);
+    void LogStart(uint64_t at);
 
     uint32_t deviceClockHz_;
     SimClock clock_;
@@ -64,6 +79,8 @@ class FramePlayer {
     uint64_t framesPlayed_ = 0;
     uint64_t repetitions_ = 0;
     bool repeatedSinceReport_ = false;
+    std::vector<PlayStart> playLog_;
+    std::function<void(const PlayStart&)> sink_;
 };
 
 }  // namespace vorix::devsim

@@ -74,6 +74,24 @@ int main(int argc, char** argv) {
                 vorix::FormatIpv4(commandLine.host.discoveryAddress).c_str());
     std::fflush(stdout);
 
+    std::FILE* playLog = nullptr;
+    if (!commandLine.playLog.empty()) {
+        playLog = std::fopen(commandLine.playLog.c_str(), "w");
+        if (playLog == nullptr) {
+            std::fprintf(stderr, "vorix-devsim: cannot write %s\n", commandLine.playLog.c_str());
+            return 1;
+        }
+        std::setvbuf(playLog, nullptr, _IOLBF, 0);  // readers follow the file while it grows
+        for (size_t i = 0; i < host.deviceCount(); ++i) {
+            const std::string address = vorix::FormatIpv4(commandLine.devices[i].address);
+            host.stoppedDevice(i).player().SetPlayStartSink([playLog, address](const PlayStart& s) {
+                std::fprintf(playLog, "%s %llu.%03llu %u %u %u %u %u %u\n", address.c_str(),
+                             static_cast<unsigned long long>(s.startNs / 1000000),
+                             static_cast<unsigned long long>(s.startNs / 1000 % 1000), s.points,
+                             s.first.x, s.first.y, s.first.red, s.first.green, s.first.blue);
+            });
+        }
+    }
     runningHost.store(&host);
     InstallStopHandlers();
     host.Run();
@@ -90,6 +108,9 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(samples.counters().blocks),
                     static_cast<unsigned long long>(samples.counters().gaps),
                     samples.spacing().maximumMs(), samples.spacing().PercentileMs(0.999));
+    }
+    if (playLog != nullptr) {
+        std::fclose(playLog);
     }
     std::printf("vorix-devsim: stopped.\n");
     return 0;

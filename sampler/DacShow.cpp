@@ -1,14 +1,12 @@
 #include "sampler/DacShow.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 
 #include "platform/AsciiCase.h"
 #include "platform/IniFile.h"
+#include "platform/StoredPath.h"
 
 namespace vorix::sampler {
 namespace {
@@ -42,31 +40,6 @@ std::string Numbered(const char* prefix, int n) {
     char name[32];
     std::snprintf(name, sizeof name, "%s_%02d", prefix, n);
     return name;
-}
-
-bool Exists(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0;
-}
-
-// The one entry of folder whose name equals name without regard to case; empty when there is
-// none or more than one.
-std::string UniqueCaseMatch(const std::string& folder, const std::string& name) {
-    DIR* dir = ::opendir(folder.empty() ? "/" : folder.c_str());
-    if (dir == nullptr) {
-        return {};
-    }
-    const std::string wanted = ToLowerAscii(name);
-    std::string found;
-    int matches = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (ToLowerAscii(entry->d_name) == wanted) {
-            found = entry->d_name;
-            ++matches;
-        }
-    }
-    ::closedir(dir);
-    return matches == 1 ? found : std::string();
 }
 
 std::string Format(const char* pattern, const std::string& text) {
@@ -138,46 +111,6 @@ ShowWindows ComputeShowWindows(int64_t laserLength, int64_t audioLength, int64_t
     return w;
 }
 
-std::optional<std::string> ResolveShowName(const std::string& showFolder, std::string_view name) {
-    if (name.empty()) {
-        return std::nullopt;
-    }
-    const bool drive =
-        name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':';
-    const bool share = name.size() >= 2 && name[0] == '\\' && name[1] == '\\';
-    if (drive || share) {
-        return std::nullopt;
-    }
-    std::string relative(name);
-    std::replace(relative.begin(), relative.end(), '\\', '/');
-    std::string base = relative[0] == '/' ? std::string() : (showFolder.empty() ? "." : showFolder);
-    const std::string whole = base.empty() ? relative : base + "/" + relative;
-    if (Exists(whole)) {
-        return whole;
-    }
-    // Shows made on another system may spell a name in another case than the disk does.
-    std::string path = base;
-    size_t from = 0;
-    while (from <= relative.size()) {
-        const size_t slash = std::min(relative.find('/', from), relative.size());
-        const std::string component = relative.substr(from, slash - from);
-        from = slash + 1;
-        if (component.empty()) {
-            continue;
-        }
-        std::string next = path + "/" + component;
-        if (!Exists(next)) {
-            const std::string match = UniqueCaseMatch(path, component);
-            if (match.empty()) {
-                return whole;  // the open fails and says so
-            }
-            next = path + "/" + match;
-        }
-        path = std::move(next);
-    }
-    return path.empty() ? whole : path;
-}
-
 std::string WithIniExtension(std::string name) {
     if (name.size() < 4 || ToLowerAscii(name.substr(name.size() - 4)) != ".ini") {
         name += ".ini";
@@ -186,11 +119,7 @@ std::string WithIniExtension(std::string name) {
 }
 
 std::string ShowFolderOf(const std::string& showFile) {
-    const size_t slash = showFile.rfind('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : showFile.substr(0, slash);
+    return StoredFolderOf(showFile);
 }
 
 AudioLoad LoadShowAudio(ShowAudio& audio, const std::string& path) {

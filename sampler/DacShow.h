@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "devicelink/DeviceTable.h"
+#include "platform/StoredPath.h"
 #include "sampler/SampleStream.h"
 #include "sampler/ShowAudio.h"
 
@@ -70,7 +71,10 @@ ShowWindows ComputeShowWindows(int64_t laserLength, int64_t audioLength, int64_t
 // of its folder that matches it without regard to case. nullopt for an empty name and for
 // names with a drive letter ("C:...") or a network share ("\\server..."), which cannot be
 // played here.
-std::optional<std::string> ResolveShowName(const std::string& showFolder, std::string_view name);
+inline std::optional<std::string> ResolveShowName(const std::string& showFolder,
+                                                  std::string_view name) {
+    return ResolveStoredPath(showFolder, name);
+}
 
 // "Show.ini" for "Show", the name itself when it ends in ".ini" in any case.
 std::string WithIniExtension(std::string name);

@@ -46,8 +46,9 @@ def allowed_folders(folder, sub):
         return base | {"devicelink", folder}
     if folder == "vorixctl":
         # The flash run, the recorder and the sampler show player are logic shared with the
-        # window (plain C++, no Qt); so are the Art-Net receiver and player.
-        return base | {"devicelink", "maintenance", "sampler", "artnet", folder}
+        # window (plain C++, no Qt); so are the Art-Net receiver and player, the frame show
+        # player and the ILDA reader (show, ilda).
+        return base | {"devicelink", "maintenance", "sampler", "artnet", "content", folder}
     if folder == "pagekit":
         return base | {"devicelink", "pagekit"}
     if folder in SUBSYSTEMS:

@@ -104,6 +104,10 @@ std::string OverallHelp() {
                "                                  LOCAL [CARD-PATH], rm DEVICE CARD-PATH\n"
                "  artnet scan|record FILE --universe N...|play FILE [--seconds N] [--json]\n"
                "                                  find Art-Net senders, record, play back\n"
+               "  show FILE [--device D]... [--seconds N] [--loop] [--json]\n"
+               "                                  play a frame show (.ini, ILDA, .VXS) with audio\n"
+               "  ilda FILE [--json]              formats, frames, points, palettes and problems\n"
+               "                                  of an ILDA file\n"
                "\n"
                "vorixctl --version prints the version.\n"
                "Commands that open a device accept --force: open it even while it is busy.\n"
@@ -241,11 +245,26 @@ std::string CommandHelp(std::string_view command) {
             "(or to --dest when it names none), paced as recorded. The receiver binds\n"
             "VORIXNET_ARTNET_INTERFACE, else [Global] ArtNet_Interface, else any address.\n"
             "scan and record answer Art-Net polls unless --no-poll-reply is given.\n";
+    } else if (command == "show") {
+        text =
+            "Usage: vorixctl show FILE [--device D]... [--seconds N] [--loop] [--json] [--force]\n"
+            "Plays a frame show as the window's Player page does: FILE is a show file (.ini)\n"
+            "or one ILDA (.ild, .ilda) or .VXS frame file. Projector 1 plays on the first device,\n"
+            "projector 2 on the second, and so on: the devices named with --device in their\n"
+            "order, or else the devices `vorixctl list` shows. The show's audio plays with it.\n"
+            "Runs until the show ends (with --loop it starts again), Ctrl-C, SIGTERM or N\n"
+            "seconds; then every device it lit is blanked. Problems of the files go to stderr.\n";
+    } else if (command == "ilda") {
+        text =
+            "Usage: vorixctl ilda FILE [--json]\n"
+            "Reads an ILDA file as the show player does and prints the headers per format code,\n"
+            "the frames and points read, the palettes and true-colour tables, the size of its\n"
+            "coded form and the problems that stopped the reading (exit status 1 with any).\n";
     } else {
         return {};
     }
-    const bool takesDevice =
-        command != "list" && command != "monitor" && command != "play" && command != "artnet";
+    const bool takesDevice = command != "list" && command != "monitor" && command != "play" &&
+                             command != "artnet" && command != "ilda";
     return text + "\n" + (takesDevice ? std::string(kDeviceText) + "\n" : std::string()) +
            kExitText;
 }

@@ -37,6 +37,8 @@ constexpr CommandEntry kCommands[] = {
     {"record", vorix::ctl::RunRecord},
     {"sd", vorix::ctl::RunSd},
     {"artnet", vorix::ctl::RunArtNet},
+    {"show", vorix::ctl::RunShow},
+    {"ilda", vorix::ctl::RunIlda},
 };
 
 bool AsksForHelp(const CommandArgs& arguments) {

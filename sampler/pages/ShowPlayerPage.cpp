@@ -21,6 +21,7 @@
 #include "devicelink/DeviceTable.h"
 #include "pagekit/FileDialogs.h"
 #include "pagekit/MessageBoxes.h"
+#include "pagekit/ShowFloor.h"
 #include "pagekit/StartupSettings.h"
 #include "sampler/PlayerControls.h"
 #include "sampler/Sampler.h"
@@ -202,6 +203,7 @@ ShowPlayerPage::ShowPlayerPage(pagekit::PageHost& host, QTimer* timer, QWidget* 
 }
 
 ShowPlayerPage::~ShowPlayerPage() {
+    pagekit::LeaveShowFloor(this);
     Stop();
 }
 
@@ -328,6 +330,9 @@ void ShowPlayerPage::TickDevice(int row, bool ticked) {
 }
 
 void ShowPlayerPage::PressPlay() {
+    if (!player_->playing()) {
+        pagekit::TakeShowFloor(this, [this] { Stop(); });  // another show stops first
+    }
     const PlayStep step = player_->Play(position_->value());
     switch (step) {
         case PlayStep::kStarted:

@@ -22,7 +22,7 @@ TEST(DevsimCommandLine, ReadsEveryDeviceKey) {
          "flags=0x011,firmware=boot-loader,app-date=2016081100,boot-date=2012022600,"
          "hardware-kind=1,companion=300,hardware-id=-1,colours=6,ram-address=0x20002000,"
          "answer=short",
-         "--discovery-address=127.0.0.1"},
+         "--discovery-address=127.0.0.1", "--play-log", "/tmp/plays.txt"},
         commandLine, error))
         << error;
     ASSERT_EQ(commandLine.devices.size(), 1u);
@@ -42,6 +42,7 @@ TEST(DevsimCommandLine, ReadsEveryDeviceKey) {
     EXPECT_EQ(device.ramStagingAddress, 0x20002000u);
     EXPECT_EQ(device.answer, AnswerForm::Short);
     EXPECT_EQ(FormatIpv4(commandLine.host.discoveryAddress), "127.0.0.1");
+    EXPECT_EQ(commandLine.playLog, "/tmp/plays.txt");
 }
 
 TEST(DevsimCommandLine, DefaultDevicesTakeFreeAddressesAndDistinctIdentities) {
@@ -78,6 +79,7 @@ TEST(DevsimCommandLine, RejectsWhatItDoesNotUnderstand) {
         {"--count", "254"},
         {"--count", "0"},
         {"--discovery-address", "localhost"},
+        {"--play-log"},
         {"--device", ""},
         {"--device", "name"},
         {"--device", "colour=3"},

@@ -189,6 +189,30 @@ TEST(SimStream, PlaysTheNewestCompleteBufferAndReportsRepetitions) {
     EXPECT_EQ(sim.device.stream().counters().completeBuffers, 3u);
 }
 
+TEST(SimStream, PlayLogHoldsEachNewBufferWhenItStartsNotItsRepetitions) {
+    ClockedDevice sim(TestConfig(2));
+    Client client(sim.device);
+    std::vector<PlayStart> sunk;
+    sim.device.player().SetPlayStartSink([&](const PlayStart& start) { sunk.push_back(start); });
+    // 100 points at 1,000 per second: 100 ms a pass. Buffer 12 waits for the pass of 10 to end,
+    // the older 11 never plays, and 10 and 12 repeat without entries.
+    SendAll(client, Fragments(Circleish(100, 1), 10, 1000, 1436));
+    sim.nowMs += 30;
+    SendAll(client, Fragments(Circleish(40, 2), 12, 1000, 1436));
+    SendAll(client, Fragments(Circleish(60, 3), 11, 1000, 1436));
+    sim.nowMs += 500;
+    Send(client, EmptyPacket(12, 1));
+    const std::vector<PlayStart>& log = sim.device.player().playLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].points, 100u);
+    EXPECT_EQ(log[1].points, 40u);
+    EXPECT_EQ(log[0].first.x >> 4, Circleish(100, 1)[0].x >> 4);
+    EXPECT_EQ(log[1].first.x >> 4, Circleish(40, 2)[0].x >> 4);
+    EXPECT_EQ(log[1].startNs - log[0].startNs, 100'000'000u);  // when the pass of 10 ended
+    ASSERT_EQ(sunk.size(), 2u);
+    EXPECT_EQ(sunk[1].startNs, log[1].startNs);
+}
+
 TEST(SimStream, IdentifiersWrapAndUnansweredFragmentsStillCount) {
     ClockedDevice sim(TestConfig(2));
     Client client(sim.device);
