@@ -3,8 +3,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSplitter>
 #include <QTableWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cstdio>
 
 #include "maintenance/BatchLog.h"
@@ -20,9 +22,10 @@ const char* const kColumns[] = {"Device",   "Address", "Firmware", "Step",
 
 QString FirmwareText(const BatchRecord& record, uint32_t imageNumber) {
     const bool programmed = (record.state & batch_bits::kProgrammed) != 0;
-    return QString("%1 \u2192 %2")
-        .arg(static_cast<int>(record.firmwareBefore))
-        .arg(programmed ? QString::number(imageNumber) : QString("?"));
+    const QString after = programmed               ? QString::number(imageNumber)
+                          : record.finishedMs != 0 ? QString("unchanged")
+                                                   : QString("?");
+    return QString("%1 \u2192 %2").arg(static_cast<int>(record.firmwareBefore)).arg(after);
 }
 
 }  // namespace
@@ -31,17 +34,22 @@ AutoProgramPage::AutoProgramPage(pagekit::PageHost& host, QWidget* parent)
     : Page(host, parent), station_(std::make_unique<BatchStation>()) {
     firmwareFile_ = new QLineEdit(this);
     firmwareFile_->setObjectName("Edit_AP_Firmware_File");
-    firmwareFile_->setGeometry(8, 8, 500, 24);
     if (host.settings().autoProgramFileGiven) {
         firmwareFile_->setText(QString::fromStdString(host.settings().autoProgramFile));
     }
-    memo_ = new QPlainTextEdit(this);
+    // The memo and the table side by side; the operator moves the border between them.
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    memo_ = new QPlainTextEdit(splitter);
     memo_->setObjectName("Memo_AutoProgram");
     memo_->setReadOnly(true);
-    memo_->setGeometry(8, 40, 460, 420);
-    table_ = new QTableWidget(0, static_cast<int>(std::size(kColumns)), this);
+    table_ = new QTableWidget(0, static_cast<int>(std::size(kColumns)), splitter);
     table_->setObjectName("Table_AutoProgram");
-    table_->setGeometry(476, 40, 620, 420);
+    table_->verticalHeader()->setVisible(false);
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 3);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(firmwareFile_);
+    layout->addWidget(splitter, 1);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     QStringList headers;
     for (const char* column : kColumns) {
