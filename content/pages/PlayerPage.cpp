@@ -1,5 +1,7 @@
 #include "content/pages/PlayerPage.h"
 
+#include "content/pages/NetworkStatsPanel.h"
+
 #include <QComboBox>
 
 #include "content/PlayerShowList.h"
@@ -11,6 +13,8 @@ PlayerPage::PlayerPage(pagekit::PageHost& host, QWidget* parent) : Page(host, pa
     shows_->setObjectName("ComboBox_VorixFrames");
     shows_->setGeometry(8, 8, 500, 24);
     AddTimer("Timer_Player", 100, false);
+    // The selected device's link statistics and their reset.
+    (new NetworkStatsPanel(host, this))->move(8, 40);
 }
 
 void PlayerPage::Start() {
