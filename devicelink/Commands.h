@@ -18,6 +18,7 @@
 //   ConfigBlockCommand.h  ReadConfigBlock
 //   FileCommands.h        FileCommand              SdCardCommands.h   the SD_ operations
 //   DmxOutput.h           SetDmxOutput             UnixTime.h         UnixTimeNow
+//   DiagnosticCommands.h  EchoTest, DeviceCipher
 #include "devicelink/CommandResults.h"
 #include "devicelink/ConfigBlock.h"
 #include "devicelink/ConfigBlockCommand.h"
@@ -34,3 +35,4 @@
 #include "devicelink/SetupBlockCommands.h"
 #include "devicelink/SystemCommands.h"
 #include "devicelink/UnixTime.h"
+#include "devicelink/DiagnosticCommands.h"

@@ -28,7 +28,7 @@ DEVICELINK_UNITS = {
     "transport": "Transport TransportWorker TransportWorkerCore TransportLoop SampleOutput CommandSession",
     "commands": """Commands HeldCommands ConfigBlockCommand ControlCommand DeviceInfoCommand
         DmxOutput FileCommands FlashProgramming FrameOutput MemoryCommands SdCardCommands
-        SetupBlockCommands SystemCommands""",
+        SetupBlockCommands SystemCommands DiagnosticCommands""",
     "link": "Discovery DeviceOpen DeviceClose DeviceDetails ReconnectWatchdog DeviceLink",
 }
 
