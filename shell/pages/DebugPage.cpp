@@ -140,15 +140,18 @@ DebugPage::DebugPage(pagekit::PageHost& host, QWidget* parent)
     connect(AddButton("Button_StopAudio", "Stop Audio", 2, 4), &QPushButton::clicked, this,
             [this] { testSignal_->StopAndWait(); });
 
+    const int width = 4 * (kButtonWidth + 6) - 6;
     memo_ = new QPlainTextEdit(this);
     memo_->setObjectName("Memo1");
-    memo_->setGeometry(8, 8 + 5 * (kButtonHeight + 6), 4 * (kButtonWidth + 6) - 6, 150);
+    memo_->setGeometry(8, 8 + 5 * (kButtonHeight + 6), width, 130);
+    // The histogram under the memo, its rate beside the shutter buttons.
     plot_ = new ReplyTimePlot(this);
     plot_->setObjectName("Chart_ReplyTimes");
-    plot_->setGeometry(8 + 4 * (kButtonWidth + 6), 8, 340, 200);
+    plot_->setGeometry(8, 8 + 5 * (kButtonHeight + 6) + 138, width, 130);
     packetsPerSecond_ = new QLabel(this);
     packetsPerSecond_->setObjectName("Label_PacketsPerSecond");
-    packetsPerSecond_->setGeometry(8 + 4 * (kButtonWidth + 6), 214, 340, 24);
+    packetsPerSecond_->setGeometry(8 + 2 * (kButtonWidth + 6), 8 + 2 * (kButtonHeight + 6),
+                                   2 * kButtonWidth, kButtonHeight);
 }
 
 DebugPage::~DebugPage() = default;
