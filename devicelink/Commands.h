@@ -25,6 +25,7 @@
 #include "devicelink/ControlCommand.h"
 #include "devicelink/DeviceInfoCommand.h"
 #include "devicelink/DeviceInfoRules.h"
+#include "devicelink/DiagnosticCommands.h"
 #include "devicelink/DmxOutput.h"
 #include "devicelink/FileCommands.h"
 #include "devicelink/FlashLayout.h"
@@ -35,4 +36,3 @@
 #include "devicelink/SetupBlockCommands.h"
 #include "devicelink/SystemCommands.h"
 #include "devicelink/UnixTime.h"
-#include "devicelink/DiagnosticCommands.h"
