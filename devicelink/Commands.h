@@ -18,12 +18,14 @@
 //   ConfigBlockCommand.h  ReadConfigBlock
 //   FileCommands.h        FileCommand              SdCardCommands.h   the SD_ operations
 //   DmxOutput.h           SetDmxOutput             UnixTime.h         UnixTimeNow
+//   DiagnosticCommands.h  EchoTest, DeviceCipher
 #include "devicelink/CommandResults.h"
 #include "devicelink/ConfigBlock.h"
 #include "devicelink/ConfigBlockCommand.h"
 #include "devicelink/ControlCommand.h"
 #include "devicelink/DeviceInfoCommand.h"
 #include "devicelink/DeviceInfoRules.h"
+#include "devicelink/DiagnosticCommands.h"
 #include "devicelink/DmxOutput.h"
 #include "devicelink/FileCommands.h"
 #include "devicelink/FlashLayout.h"

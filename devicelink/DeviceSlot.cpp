@@ -128,6 +128,7 @@ void SlotStatistics::Reset() {
     statDeviceSendCount.store(0, std::memory_order_relaxed);
     statFrameRepetitions.store(0, std::memory_order_relaxed);
     statDebug = 0;
+    resetRequest.store(0, std::memory_order_relaxed);
 }
 
 void SlotDmx::Reset() {

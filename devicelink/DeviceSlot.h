@@ -167,11 +167,14 @@ struct SlotStatistics {
     std::atomic<uint32_t> statSendCount;
     std::atomic<uint32_t> statSendReplyRequests;
     std::atomic<uint32_t> statReceiveCount;
-    uint32_t statStartTime;
+    std::atomic<uint32_t> statStartTime;
     std::atomic<uint32_t> statDeviceReceiveCount;
     std::atomic<uint32_t> statDeviceSendCount;
     std::atomic<uint32_t> statFrameRepetitions;
     uint32_t statDebug;  // never written
+    // Set by a monitor ("Reset Statistic"); the worker, the statistics' only writer, zeroes its
+    // counters and the start time at its next wake and clears it.
+    std::atomic<uint8_t> resetRequest;
 
     void Reset();  // zero, average 1.0 with weight 0.01
 };

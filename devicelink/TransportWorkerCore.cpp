@@ -55,14 +55,8 @@ void TransportWorkerCore::Start() {
     }
     for (int i = 0; i < kHistogramBins; ++i) {
         slot_.statistics.replyTimeHistogram[i].upperBoundMs = kHistogramBounds[i];
-        slot_.statistics.replyTimeHistogram[i].count.store(0, std::memory_order_relaxed);
     }
-    slot_.statistics.statSendCount.store(0, std::memory_order_relaxed);
-    slot_.statistics.statSendReplyRequests.store(0, std::memory_order_relaxed);
-    slot_.statistics.statReceiveCount.store(0, std::memory_order_relaxed);
-    slot_.statistics.statDeviceReceiveCount.store(0, std::memory_order_relaxed);
-    slot_.statistics.statDeviceSendCount.store(0, std::memory_order_relaxed);
-    slot_.statistics.statFrameRepetitions.store(0, std::memory_order_relaxed);
+    ZeroStatistics(0);
     slot_.streams.sendingBuffer.store(0);
     slot_.streams.playingBuffer.store(0);
     slot_.frames.compressedPending.store(0);
@@ -71,10 +65,24 @@ void TransportWorkerCore::Start() {
     request_ = RequestState::Idle;
     PublishFlags();
     const uint64_t nowMs = clock_.NowMs();
-    slot_.statistics.statStartTime = static_cast<uint32_t>(nowMs);
-    lastStreamSideTime_ = slot_.statistics.statStartTime;
-    lastRecordingTime_ = slot_.statistics.statStartTime;
+    slot_.statistics.statStartTime.store(static_cast<uint32_t>(nowMs), std::memory_order_relaxed);
+    lastStreamSideTime_ = static_cast<uint32_t>(nowMs);
+    lastRecordingTime_ = static_cast<uint32_t>(nowMs);
     lastTickMs_ = nowMs;
+}
+
+void TransportWorkerCore::ZeroStatistics(uint32_t now) {
+    SlotStatistics& statistics = slot_.statistics;
+    for (ReplyTimeBin& bin : statistics.replyTimeHistogram) {
+        bin.count.store(0, std::memory_order_relaxed);
+    }
+    statistics.statSendCount.store(0, std::memory_order_relaxed);
+    statistics.statSendReplyRequests.store(0, std::memory_order_relaxed);
+    statistics.statReceiveCount.store(0, std::memory_order_relaxed);
+    statistics.statDeviceReceiveCount.store(0, std::memory_order_relaxed);
+    statistics.statDeviceSendCount.store(0, std::memory_order_relaxed);
+    statistics.statFrameRepetitions.store(0, std::memory_order_relaxed);
+    statistics.statStartTime.store(now, std::memory_order_relaxed);
 }
 
 void TransportWorkerCore::PublishFlags() {
@@ -471,6 +479,9 @@ void TransportWorkerCore::BuildBuffer() {
 }
 
 void TransportWorkerCore::AfterEvent(uint32_t now) {
+    if (slot_.statistics.resetRequest.exchange(0, std::memory_order_relaxed) != 0) {
+        ZeroStatistics(now);
+    }
     if (slot_.frames.compressedPending.load(std::memory_order_relaxed) && sendIdle_ &&
         !BufferSending()) {
         BuildBuffer();

@@ -113,6 +113,8 @@ class TransportWorkerCore {
     void CompleteRequest(uint16_t replyLength);
     void MakeSendingBufferPlay();
     void PublishFlags();
+    // Counters and histogram counts to 0, the start time to now (at the start and on request).
+    void ZeroStatistics(uint32_t now);
 
     StreamBuffer& Sending() {
         return slot_.streams.streamBuffers[slot_.streams.sendingBuffer.load()];

@@ -518,6 +518,31 @@ const std::vector<DeviceKey>& DeviceKeys() {
          [](std::string_view value, SimDeviceConfig& config) {
              return ApplyNumber(value, 0, 0xFFFF, config.artNetUniverse, "a number 0..0xFFFF");
          }},
+        {{"dip-switches", "N",
+          "DIP switches that are on, 10 bits 0..0x3FF, reported in\n"
+          "the information reply beside the card-present bit\n"
+          "(default 0: all off)",
+          "DIP switches that are on, 0..0x3FF, reported in bits 0-9 of the information reply's "
+          "half-word at 46 (bit 10: card present)",
+          "0"},
+         [](std::string_view value, SimDeviceConfig& config) {
+             return ApplyNumber(value, 0, kInfoDipSwitchMask, config.dipSwitches,
+                                "a number 0..0x3FF");
+         }},
+        {{"programmed", "B",
+          "yes (default) or no: a device that never ran an\n"
+          "application starts in its boot loader and discovery\n"
+          "reports firmware number -1 until one started",
+          "`yes` or `no`: a never-programmed device starts in its boot loader and discovery "
+          "reports firmware number -1 until an application started",
+          "`yes`"},
+         [](std::string_view value, SimDeviceConfig& config) -> std::string {
+             if (value != "yes" && value != "no") {
+                 return "yes or no";
+             }
+             config.neverProgrammed = value == "no";
+             return {};
+         }},
     };
     return keys;
 }

@@ -64,14 +64,16 @@ SimDevice::SimDevice(SimDeviceConfig config)
     if (config_.clock) {
         stream_.player().SetClock([clock = config_.clock] { return clock() * 1'000'000ull; });
     }
-    if (!config_.flashFile.empty() && memory_.KeepFlashIn(config_.flashFile)) {
+    if (config_.neverProgrammed ||
+        (!config_.flashFile.empty() && memory_.KeepFlashIn(config_.flashFile))) {
         PowerOn();
     }
 }
 
 void SimDevice::PowerOn() {
-    config_.firmware =
-        memory_.flashChanged() ? RunningFirmware::BootLoader : RunningFirmware::Application;
+    config_.firmware = memory_.flashChanged() || config_.neverProgrammed
+                           ? RunningFirmware::BootLoader
+                           : RunningFirmware::Application;
     TakeFirmwareNumberFromFlash();
     headerLength_ = ReplyHeaderLengthForDate(RunningFirmwareDate(config_));
 }
@@ -250,6 +252,8 @@ size_t SimDevice::AnswerDeviceInfo(const ReplyHeader& replyHeader, const uint8_t
     }
     info.ramAddress = config_.ramStagingAddress;
     info.connectionKeyWord = config_.connectionKeyWord;
+    info.copied46 = static_cast<uint16_t>((config_.dipSwitches & kInfoDipSwitchMask) |
+                                          (files_.card().present() ? kInfoCardPresent : 0));
     const bool extended = extendedInfo();
     if (extended) {
         info.hardwareKindWord =
@@ -306,6 +310,7 @@ bool SimDevice::Awake() {
     config_.firmware = restart_.target();
     if (config_.firmware == RunningFirmware::Application) {
         memory_.FlashSettled();
+        config_.neverProgrammed = false;
     }
     TakeFirmwareNumberFromFlash();
     headerLength_ = ReplyHeaderLengthForDate(RunningFirmwareDate(config_));
@@ -347,7 +352,8 @@ size_t SimDevice::BuildDiscoveryAnswer(uint8_t* out) {
     }
     DiscoveryAnswerFields fields;
     fields.statusHigh = StatusHigh();
-    fields.versionWords[0] = RunningFirmwareDate(config_);
+    // A device that never ran an application has no firmware number yet.
+    fields.versionWords[0] = config_.neverProgrammed ? 0xFFFFFFFFu : RunningFirmwareDate(config_);
     // The second version word names the boot loader, which stays the same across updates of
     // the application.
     fields.versionWords[1] = config_.bootLoaderDate;

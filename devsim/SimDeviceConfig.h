@@ -98,7 +98,17 @@ struct SimDeviceConfig {
 
     // Fault switches the host starts this device with; unset ones take the host-wide values.
     FaultSettings faults;
+
+    // Production checks: the DIP switches (10 bits) the information reply reports beside the
+    // card-present bit, and a device fresh from the factory that has never run an application
+    // (it starts in its boot loader and discovery reports firmware number -1 until one ran).
+    uint16_t dipSwitches = 0;
+    bool neverProgrammed = false;
 };
+
+// Bits of the information reply's half-word at 46.
+inline constexpr uint16_t kInfoDipSwitchMask = 0x03FF;
+inline constexpr uint16_t kInfoCardPresent = 1u << 10;
 
 // The date of the firmware that is running: the boot loader's or the application's.
 uint32_t RunningFirmwareDate(const SimDeviceConfig& config);

@@ -24,11 +24,11 @@ DEVICELINK_UNITS = {
         DataSetName DeviceState
         DeviceStateNames DeviceInfo ExchangeClass CommandResults UnixTime NetTrace
         DiscoverySettings SdCardRules""",
-    "table": "DeviceSlot DeviceTable DeviceInfoRules PointCompressionOfSlot",
+    "table": "DeviceSlot DeviceTable DeviceInfoRules PointCompressionOfSlot LinkStatistics",
     "transport": "Transport TransportWorker TransportWorkerCore TransportLoop SampleOutput CommandSession",
     "commands": """Commands HeldCommands ConfigBlockCommand ControlCommand DeviceInfoCommand
         DmxOutput FileCommands FlashProgramming FrameOutput MemoryCommands SdCardCommands
-        SetupBlockCommands SystemCommands""",
+        SetupBlockCommands SystemCommands DiagnosticCommands""",
     "link": "Discovery DeviceOpen DeviceClose DeviceDetails ReconnectWatchdog DeviceLink",
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "content/PlayerShowList.h"
+#include "content/pages/NetworkStatsPanel.h"
 #include "devicelink/DeviceTable.h"
 #include "pagekit/MessageBoxes.h"
 #include "pagekit/ShowFloor.h"
@@ -83,6 +84,8 @@ PlayerPage::PlayerPage(pagekit::PageHost& host, QWidget* parent) : Page(host, pa
     speed_->setEnabled(false);
 
     timer_ = AddTimer("Timer_Player", 100, false);
+    // The selected device's link statistics and their reset.
+    (new NetworkStatsPanel(host, this))->move(8, 240);
 
     connect(shows_, &QComboBox::currentIndexChanged, this, &PlayerPage::Load);
     connect(play_, &QPushButton::clicked, this, &PlayerPage::PressPlay);
