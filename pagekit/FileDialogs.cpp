@@ -45,6 +45,10 @@ class CountedDialogs final : public FileDialogs {
         const NestedLoopScope nested;
         return InUse().SaveFileName(parent, title, filter, defaultSuffix);
     }
+    QString FolderName(QWidget* parent, const QString& start) override {
+        const NestedLoopScope nested;
+        return InUse().FolderName(parent, start);
+    }
 };
 
 CountedDialogs countedDialogs;
