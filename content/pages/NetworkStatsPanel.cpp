@@ -16,12 +16,12 @@ NetworkStatsPanel::NetworkStatsPanel(pagekit::PageHost& host, QWidget* parent)
     memo_ = new QPlainTextEdit(this);
     memo_->setObjectName("Memo_Network_Stats");
     memo_->setReadOnly(true);
-    memo_->setGeometry(0, 0, 400, 260);
+    memo_->setGeometry(0, 0, 500, 160);
     auto* reset = new QPushButton("Reset Statistic", this);
     reset->setObjectName("Button_ResetStatistic");
-    reset->setGeometry(0, 266, 120, 28);
+    reset->setGeometry(0, 166, 120, 28);
     connect(reset, &QPushButton::clicked, this, [this] { ResetStatisticClick(); });
-    resize(400, 296);
+    resize(500, 196);
     // The timer belongs to another page of the window: found once the window is assembled.
     QTimer::singleShot(0, this, [this] { ConnectTimer(); });
 }
