@@ -108,6 +108,20 @@ bool FilterMatches(const DeviceFilter& filter, const DeviceInfo& record) {
     return NamePatternMatches(filter.name, record.name);
 }
 
+DeviceInfo SelectionRecordOf(const FoundDevice& device) {
+    DeviceInfo record;
+    std::memset(&record, 0, sizeof record);
+    record.key = device.identity[0] ^ device.identity[2] ^ firmware::kDeviceKeyConstant;
+    record.available = device.available;
+    record.address = device.address;
+    for (int i = 0; i < 3; ++i) {
+        record.maskedIdentity[i] = device.identity[i] ^ firmware::kIdentityMask;
+    }
+    record.versionWords[0] = device.versionWords[0];
+    record.versionWords[1] = device.versionWords[1];
+    return record;
+}
+
 int SelectDevices(const FoundDevice* found, int foundCount, DeviceInfo* out, int capacity,
                   const DeviceFilter* filters, int filterCount, uint32_t flags,
                   DetailReader readDetails) {
@@ -131,15 +145,7 @@ int SelectDevices(const FoundDevice* found, int foundCount, DeviceInfo* out, int
             continue;
         }
         DeviceInfo& record = out[written];
-        std::memset(&record, 0, sizeof record);
-        record.key = device.identity[0] ^ device.identity[2] ^ firmware::kDeviceKeyConstant;
-        record.available = device.available;
-        record.address = device.address;
-        for (int i = 0; i < 3; ++i) {
-            record.maskedIdentity[i] = device.identity[i] ^ firmware::kIdentityMask;
-        }
-        record.versionWords[0] = device.versionWords[0];
-        record.versionWords[1] = device.versionWords[1];
+        record = SelectionRecordOf(device);
         if ((flags & list_flags::kDetails) != 0) {
             if (device.hardwareId != -1) {
                 record.hardwareId = device.hardwareId;

@@ -45,6 +45,10 @@ int SelectDevices(const FoundDevice* found, int foundCount, DeviceInfo* out, int
                   const DeviceFilter* filters, int filterCount, uint32_t flags,
                   DetailReader readDetails);
 
+// The record of a found device as the selection writes it, before details: key, availability,
+// address, masked identity and version words; HardwareId and name left zero.
+DeviceInfo SelectionRecordOf(const FoundDevice& device);
+
 // The opener of devices installs this so that details of short-answer devices can be read by
 // opening them briefly; without it such devices keep HardwareId -1 and an empty name.
 void SetDetailReader(DetailReader reader);

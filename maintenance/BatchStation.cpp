@@ -52,16 +52,7 @@ bool Accepted(uint32_t bootLoader) {
 
 // The record OpenDevice takes, as discovery's selection writes it.
 DeviceInfo RecordOf(const FoundDevice& device) {
-    DeviceInfo record;
-    std::memset(&record, 0, sizeof record);
-    record.key = device.identity[0] ^ device.identity[2] ^ firmware::kDeviceKeyConstant;
-    record.available = device.available;
-    record.address = device.address;
-    for (int i = 0; i < 3; ++i) {
-        record.maskedIdentity[i] = device.identity[i] ^ firmware::kIdentityMask;
-    }
-    record.versionWords[0] = device.versionWords[0];
-    record.versionWords[1] = device.versionWords[1];
+    DeviceInfo record = SelectionRecordOf(device);
     record.hardwareId = device.hardwareId;
     return record;
 }
