@@ -17,6 +17,8 @@
 #include "devicelink/DeviceTable.h"
 #include "devicelink/OutputCorrectionHook.h"
 #include "devicelink/SystemCommands.h"
+#include "maintenance/pages/AutoProgramPage.h"
+#include "pagekit/MessageBoxes.h"
 #include "platform/Clock.h"
 #include "sampler/pages/SamplerPage.h"
 #include "shell/CloseBlanking.h"
@@ -27,6 +29,9 @@
 #include "webcontrol/HttpServer.h"
 
 namespace vorix::shell {
+
+constexpr const char* kCloseWhileFlashing =
+    "A device is being programmed. Closing now leaves it half-flashed. Close anyway?";
 namespace {
 
 constexpr int kClientWidth = 698;
@@ -270,6 +275,15 @@ void TForm1::SelectDevice(int position) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    // The programming station asks before it leaves a device half-flashed.
+    if (settings_.batchMode && !stopped_ &&
+        static_cast<maintenance::AutoProgramPage*>(page(Page::AutoProgram))->Flashing() &&
+        pagekit::Messages().Show(this, QStringLiteral("Confirm"),
+                                 QString::fromLatin1(kCloseWhileFlashing),
+                                 pagekit::MessageButtons::YesNo) != pagekit::MessageAnswer::Yes) {
+        event->ignore();
+        return;
+    }
     StopAndDarken();
     QWidget::closeEvent(event);
 }

@@ -13,6 +13,7 @@
 #include "ScratchFolder.h"
 #include "WindowFixture.h"
 #include "devsim/DeviceKeys.h"
+#include "maintenance/pages/AutoProgramPage.h"
 #include "pagekit/MessageBoxes.h"
 #include "support/LffPacker.h"
 
@@ -78,9 +79,17 @@ TEST_F(AutoProgramPageTest, ProgramsDevicesAndLogsThem) {
     auto* table = control<QTableWidget>("Table_AutoProgram");
     ASSERT_NE(memo, nullptr);
     ASSERT_NE(table, nullptr);
+    auto* page = window().findChild<maintenance::AutoProgramPage*>("TabSheet_AutoProgram");
+    ASSERT_NE(page, nullptr);
     bool sawProgramming = false;
+    bool askedWhileFlashing = false;
     const bool finished = QTest::qWaitFor(
         [&] {
+            // Closing while a device is flashed asks first; the answer here is no.
+            if (!askedWhileFlashing && page->Flashing()) {
+                askedWhileFlashing = true;
+                EXPECT_FALSE(window().close());
+            }
             const QString text = memo->toPlainText();
             if (text.contains("Step 3.") && !sawProgramming) {
                 sawProgramming = true;
@@ -90,7 +99,10 @@ TEST_F(AutoProgramPageTest, ProgramsDevicesAndLogsThem) {
         },
         30000);
     ASSERT_TRUE(finished) << memo->toPlainText().toStdString();
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(askedWhileFlashing);
+    EXPECT_EQ(boxes.boxes,
+              std::vector<QString>{"Confirm | A device is being programmed. Closing now leaves "
+                                   "it half-flashed. Close anyway?"});
     // QPlainTextEdit keeps paragraphs: the memo's "\r\n" reads back as "\r\n" or "\n".
     QString text = memo->toPlainText();
     text.replace("\r", "");
