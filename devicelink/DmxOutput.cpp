@@ -37,7 +37,10 @@ int SetDmxOutput(DeviceHandle handle, const uint8_t* values, size_t length) {
     return result;
 }
 
-size_t ReadDmxInput(DeviceHandle handle, uint8_t* out, size_t capacity) {
+namespace {
+
+// Copies the stored input under the frame mutex and, when asked, clears it in the same hold.
+size_t CopyDmxInput(DeviceHandle handle, uint8_t* out, size_t capacity, bool clear) {
     DeviceSlot* slot = SlotOf(handle);
     if (slot == nullptr || out == nullptr) {
         return 0;
@@ -45,19 +48,20 @@ size_t ReadDmxInput(DeviceHandle handle, uint8_t* out, size_t capacity) {
     std::lock_guard<std::mutex> guard(slot->frames.frameMutex);
     const size_t count = std::min<size_t>(slot->dmx.dmxInputLength, capacity);
     std::memcpy(out, slot->dmx.dmxInput, count);
+    if (clear) {
+        slot->dmx.dmxInputLength = 0;
+    }
     return count;
 }
 
+}  // namespace
+
+size_t ReadDmxInput(DeviceHandle handle, uint8_t* out, size_t capacity) {
+    return CopyDmxInput(handle, out, capacity, false);
+}
+
 size_t TakeDmxInput(DeviceHandle handle, uint8_t* out, size_t capacity) {
-    DeviceSlot* slot = SlotOf(handle);
-    if (slot == nullptr || out == nullptr) {
-        return 0;
-    }
-    std::lock_guard<std::mutex> guard(slot->frames.frameMutex);
-    const size_t count = std::min<size_t>(slot->dmx.dmxInputLength, capacity);
-    std::memcpy(out, slot->dmx.dmxInput, count);
-    slot->dmx.dmxInputLength = 0;
-    return count;
+    return CopyDmxInput(handle, out, capacity, true);
 }
 
 }  // namespace vorix

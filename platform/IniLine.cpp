@@ -1,5 +1,6 @@
 #include "platform/IniLine.h"
 
+#include "platform/AsciiCase.h"
 #include "platform/IniFile.h"
 
 namespace vorix {
@@ -18,10 +19,6 @@ std::string_view Trim(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 }  // namespace
@@ -64,15 +61,7 @@ IniLine ClassifyIniLine(std::string_view content) {
 }
 
 bool IniNamesEqual(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
+    return EqualAsciiNoCase(a, b);
 }
 
 std::string IniValueOf(std::string_view rawValue) {

@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "platform/AsciiCase.h"
+
 namespace vorix::webcontrol {
 namespace {
 
@@ -28,22 +30,6 @@ constexpr std::array<std::pair<std::string_view, int>, 19> kButtons = {{
     {"%2B7.5%25", kPositionAhead75},
     {"%2B25%25", kPositionAhead250},
 }};
-
-char Lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Lower(a[i]) != Lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
@@ -95,11 +81,11 @@ Headers ReadHeaders(std::string_view text) {
         }
         const std::string_view name = Trim(line.substr(0, colon));
         const std::string_view value = Trim(line.substr(colon + 1));
-        if (EqualNoCase(name, "Host")) {
+        if (EqualAsciiNoCase(name, "Host")) {
             headers.host = value;
-        } else if (EqualNoCase(name, "Origin")) {
+        } else if (EqualAsciiNoCase(name, "Origin")) {
             headers.origin = value;
-        } else if (EqualNoCase(name, "Referer")) {
+        } else if (EqualAsciiNoCase(name, "Referer")) {
             headers.referer = value;
         }
     }
@@ -108,7 +94,7 @@ Headers ReadHeaders(std::string_view text) {
 
 bool ForeignSite(const Headers& headers) {
     const auto foreign = [&headers](const std::optional<std::string_view>& url) {
-        return url && (!headers.host || !EqualNoCase(AuthorityOf(*url), *headers.host));
+        return url && (!headers.host || !EqualAsciiNoCase(AuthorityOf(*url), *headers.host));
     };
     return foreign(headers.origin) || foreign(headers.referer);
 }
