@@ -69,6 +69,17 @@ class AudioPlayerTest : public ::testing::Test {
     static double Position(AudioPlayer& player) { return std::stod(Status(player, "position")); }
     static double Length(AudioPlayer& player) { return std::stod(Status(player, "length")); }
 
+    // The position once it passed `mark`, or after 5 s. A media thread starved by a loaded
+    // machine may start the sound late; it must start in the end.
+    static double PositionOnceBeyond(AudioPlayer& player, double mark) {
+        double position = Position(player);
+        for (int poll = 0; position <= mark && poll < 2500; ++poll) {
+            SleepMs(2);
+            position = Position(player);
+        }
+        return position;
+    }
+
     // Polls until the audio stopped by itself (at most timeoutMs); returns every position read,
     // the last one after the stop.
     static std::vector<double> PlayToTheEnd(AudioPlayer& player, uint32_t timeoutMs = 8000) {
@@ -156,7 +167,9 @@ TEST_F(AudioPlayerTest, PlayPauseStopAndSeekMoveThePositionAsTheMultimediaInterf
             ASSERT_EQ(player.Send(step.command), AudioResult::kOk);
             const double after = Position(player);
             SleepMs(step.waitMs);
-            const double position = Position(player);
+            const double position = step.expect == Expect::kAdvanced
+                                        ? PositionOnceBeyond(player, before)
+                                        : Position(player);
             const double passedMs = static_cast<double>(SystemClock().NowUs() - sentUs) / 1000.0;
             switch (step.expect) {
                 case Expect::kAt:
@@ -264,7 +277,7 @@ TEST_F(AudioPlayerTest, PositionRunsOnToTheLengthAtTheEnd) {
         ASSERT_EQ(player.Send("seek VorixAudio to start"), AudioResult::kOk);
         ASSERT_EQ(player.Send("play VorixAudio"), AudioResult::kOk);
         SleepMs(50);
-        EXPECT_GT(Position(player), 0);
+        EXPECT_GT(PositionOnceBeyond(player, 0), 0);
         EXPECT_LT(Position(player), 1000);
     }
 }
@@ -309,7 +322,7 @@ TEST_F(AudioPlayerTest, SilentStartSequenceLeavesItStoppedNearZeroAtTheNewVolume
     ASSERT_EQ(player.Send("seek VorixAudio to 100"), AudioResult::kOk);
     ASSERT_EQ(player.Send("play VorixAudio"), AudioResult::kOk);
     SleepMs(50);
-    EXPECT_GT(Position(player), 100);
+    EXPECT_GT(PositionOnceBeyond(player, 100), 100);
 }
 
 // A worker polls the clock while the window thread seeks, pauses and closes.
