@@ -251,6 +251,7 @@ TEST_F(PlayerPageTest, ShowLoadsUnderAProgressBarWhileTheWindowGoesOn) {
     EXPECT_FALSE(play->isEnabled());
     EXPECT_GT(std::count_if(shown.begin(), shown.end(), [](int v) { return v > 0 && v < 500; }), 10)
         << "the bar moves while projector 1's file is read";
+    SaveScreenshot("player_page_loading");
 
     held.Release(dir + "/frames.ild");
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isHidden(); }, 20000));
