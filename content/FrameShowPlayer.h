@@ -138,6 +138,7 @@ class FrameShowPlayer {
     int64_t ShowTime() const;
     void ProjectorLoop(Projector& projector);
     void PlayFrame(Projector& projector, ShowTimeline& track, int32_t frame);
+    void Preview(const LaserPoint* points, size_t count);  // count 0: dark
     void Message(std::string text, std::string caption = {});
 
     FrameOutputPort& output_;
@@ -166,7 +167,6 @@ class FrameShowPlayer {
     std::vector<LaserPoint> preview_ = std::vector<LaserPoint>(kShowFramePoints);
     size_t previewCount_ = 0;
     uint64_t previewSerial_ = 0;
-    void Preview(const LaserPoint* points, size_t count);
 
     std::mutex messageLock_;
     std::vector<PlayerMessage> messages_;
