@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -60,6 +61,24 @@ struct FrameShowPlayer::Projector {
     std::vector<uint8_t> block = std::vector<uint8_t>(kBlockBufferBytes);
     std::thread thread;
 };
+
+// The load's progress, told to the caller's function; cancelled once it said false.
+struct FrameShowPlayer::LoadReport {
+    const ShowLoadProgressFn& fn;
+    ShowLoadProgress now;
+    bool cancelled = false;
+
+    void Tell() { cancelled = cancelled || (fn && !fn(now)); }
+};
+
+int ShowLoadProgress::Permille() const {
+    if (tracks <= 0 || track >= tracks) {
+        return 1000;
+    }
+    const double within =
+        total > 0 ? static_cast<double>(std::min(done, total)) / static_cast<double>(total) : 0.0;
+    return std::clamp(static_cast<int>((track + within) * 1000.0 / tracks), 0, 1000);
+}
 
 std::string PlayerTimeText(int64_t positionMs, int64_t totalMs) {
     const int64_t p = std::max<int64_t>(positionMs, 0) / 1000;
@@ -122,6 +141,19 @@ std::vector<PlayerMessage> FrameShowPlayer::TakeMessages() {
     return std::exchange(messages_, {});
 }
 
+void FrameShowPlayer::Preview(const LaserPoint* points, size_t count) {
+    std::lock_guard<std::mutex> hold(previewLock_);
+    std::copy(points, points + count, preview_.begin());
+    previewCount_ = count;
+    ++previewSerial_;
+}
+
+uint64_t FrameShowPlayer::CopyPreview(std::vector<LaserPoint>& points) const {
+    std::lock_guard<std::mutex> hold(previewLock_);
+    points.assign(preview_.begin(), preview_.begin() + static_cast<std::ptrdiff_t>(previewCount_));
+    return previewSerial_;
+}
+
 PlayerState FrameShowPlayer::state() const {
     std::lock_guard<std::mutex> hold(lock_);
     return state_;
@@ -132,8 +164,7 @@ int64_t FrameShowPlayer::positionMs() const {
     return position_;
 }
 
-void FrameShowPlayer::LoadShow(const std::string& path, double sliderFps) {
-    StopShow();
+void FrameShowPlayer::Unload(double sliderFps) {
     audioFile_.clear();
     audioText_.clear();
     for (auto& track : tracks_) {
@@ -144,6 +175,13 @@ void FrameShowPlayer::LoadShow(const std::string& path, double sliderFps) {
         position_ = 0;
     }
     projectors_ = 1;
+    audioLength_ = 0;
+}
+
+bool FrameShowPlayer::LoadShow(const std::string& path, double sliderFps,
+                               const ShowLoadProgressFn& progress) {
+    StopShow();
+    Unload(sliderFps);
 
     const std::string ext = UpperExtension(path);
     const std::string folder = StoredFolderOf(path);
@@ -179,14 +217,28 @@ void FrameShowPlayer::LoadShow(const std::string& path, double sliderFps) {
         }
     }
     LoadAudio(audioText_.empty() ? std::string() : (audioFile_.empty() ? audioText_ : audioFile_));
+    LoadReport report{progress, {}};
     for (int p = 0; p < projectors_; ++p) {
+        report.now.tracks += tracks_[static_cast<size_t>(p)]->framePath.empty() ? 0 : 1;
+    }
+    report.Tell();
+    for (int p = 0; p < projectors_ && !report.cancelled; ++p) {
         ShowTimeline& track = *tracks_[static_cast<size_t>(p)];
         if (track.displayName.empty()) {
             track.displayName = track.framePath;
         }
-        LoadFrameFile(p);
+        if (track.framePath.empty()) {
+            continue;
+        }
+        LoadFrameFile(p, report);
+        report.now = {report.now.track + 1, report.now.tracks, 0, 0, 0};
+        report.Tell();
+    }
+    if (report.cancelled) {
+        Unload(sliderFps);
     }
     CalcTotalLength();
+    return !report.cancelled;
 }
 
 void FrameShowPlayer::LoadAudio(const std::string& path) {
@@ -217,18 +269,26 @@ void FrameShowPlayer::LoadAudio(const std::string& path) {
     audio_(volume, nullptr);
 }
 
-void FrameShowPlayer::LoadFrameFile(int p) {
+void FrameShowPlayer::LoadFrameFile(int p, LoadReport& load) {
     ShowTimeline& track = *tracks_[static_cast<size_t>(p)];
     if (track.framePath.empty()) {
         return;
     }
     track.fromIlda = false;
     if (IsIlda(track.framePath)) {
-        const IldaReport report = ReadIlda(track, track.framePath);
+        std::error_code unknown;
+        const uintmax_t size = std::filesystem::file_size(track.framePath, unknown);
+        load.now.total = unknown ? 0 : static_cast<uint64_t>(size);
+        const IldaReport report = ReadIlda(track, track.framePath, [&](const IldaReport& sofar) {
+            load.now.done = sofar.bytesRead;
+            load.now.frames = sofar.frames;
+            load.Tell();
+            return !load.cancelled;
+        });
         for (const std::string& message : report.messages) {
             Message(message);
         }
-        if (track.frameCount() == 0) {
+        if (track.frameCount() == 0 || load.cancelled) {
             return;
         }
         track.fromIlda = true;
@@ -398,6 +458,9 @@ void FrameShowPlayer::StopShow() {
             projector->stopped.Wait();
             projector->startedThisPlay = false;
             output_.Blank(projector->device);
+            if (projector->index == 0) {
+                Preview(nullptr, 0);
+            }
             longestPass = std::max(longestPass, projector->lastPassMs.exchange(0));
         }
     }
@@ -536,10 +599,16 @@ void FrameShowPlayer::PlayFrame(Projector& projector, ShowTimeline& track, int32
             Message(text, "Error");
         }
         output_.Blank(projector.device);
+        if (projector.index == 0) {
+            Preview(nullptr, 0);
+        }
         return;
     }
     const int32_t rate = EffectiveRate(track, view.scanRate);
     projector.lastPassMs.store(FrameDurationMs(count, std::max(rate, 1)));
+    if (projector.index == 0 && previewWanted_.load(std::memory_order_relaxed)) {
+        Preview(projector.decoded.data(), static_cast<size_t>(count));
+    }
     output_.WriteFrame(projector.device, projector.decoded.data(), static_cast<uint32_t>(count),
                        static_cast<uint32_t>(std::max(rate, 0)));
     output_.WaitFrameDone(projector.device, kFrameDoneTimeoutMs);

@@ -59,6 +59,22 @@ struct PlayerView {
     std::string timeText;
 };
 
+// How far a show load has come: the track-th of the tracks with a frame file, and within it
+// done of total (bytes of an ILDA file read; a .VXS index is read in one go; total 0 while the
+// size is unknown).
+struct ShowLoadProgress {
+    int32_t track = 0;
+    int32_t tracks = 0;
+    uint64_t done = 0;
+    uint64_t total = 0;
+    int32_t frames = 0;  // of this track, read so far
+    // The whole load in thousandths, 1000 when done.
+    int Permille() const;
+};
+
+// Told on the loading thread as the load goes on; false cancels it (the show is then unloaded).
+using ShowLoadProgressFn = std::function<bool(const ShowLoadProgress& progress)>;
+
 // "%i:%02i / %i:%02i" of position and total length.
 std::string PlayerTimeText(int64_t positionMs, int64_t totalMs);
 
@@ -75,7 +91,9 @@ class FrameShowPlayer {
 
     // Loads a show file (".ini") or one frame file (".ild", ".ilda", ".vxs"; any case), after
     // stopping; an empty path unloads. sliderFps is the frame playback speed slider's value.
-    void LoadShow(const std::string& path, double sliderFps);
+    // Returns false when progress cancelled it.
+    bool LoadShow(const std::string& path, double sliderFps,
+                  const ShowLoadProgressFn& progress = {});
     void PlayPause();
     void StopShow();
     void SeekShow(int sliderValue);  // 0..999
@@ -100,10 +118,19 @@ class FrameShowPlayer {
     // Messages since the last call (load problems, frames skipped while playing).
     std::vector<PlayerMessage> TakeMessages();
 
+    // Projector 1's frames are kept for a preview only while one is wanted.
+    void SetPreviewWanted(bool wanted) { previewWanted_.store(wanted); }
+    // Copies projector 1's frame of the moment into points (none while it is dark) and returns
+    // its serial, which changes with every frame sent. points keeps its capacity: reserved to
+    // kShowFramePoints, the copy allocates nothing.
+    uint64_t CopyPreview(std::vector<LaserPoint>& points) const;
+
   private:
     struct Projector;
     void LoadAudio(const std::string& path);
-    void LoadFrameFile(int p);
+    struct LoadReport;
+    void Unload(double sliderFps);
+    void LoadFrameFile(int p, LoadReport& report);
     void LoadVxs(ShowTimeline& track);
     void CalcTotalLength();
     void Audio(const std::string& command, std::string* reply = nullptr);
@@ -111,6 +138,7 @@ class FrameShowPlayer {
     int64_t ShowTime() const;
     void ProjectorLoop(Projector& projector);
     void PlayFrame(Projector& projector, ShowTimeline& track, int32_t frame);
+    void Preview(const LaserPoint* points, size_t count);  // count 0: dark
     void Message(std::string text, std::string caption = {});
 
     FrameOutputPort& output_;
@@ -132,6 +160,13 @@ class FrameShowPlayer {
     int64_t tickTime_ = 0;
     int64_t startReference_ = 0;
     int volume_ = 200;  // the volume slider's value at start
+
+    // Projector 1's frame of the moment, written by its thread, copied by the preview.
+    std::atomic<bool> previewWanted_{false};
+    mutable std::mutex previewLock_;
+    std::vector<LaserPoint> preview_ = std::vector<LaserPoint>(kShowFramePoints);
+    size_t previewCount_ = 0;
+    uint64_t previewSerial_ = 0;
 
     std::mutex messageLock_;
     std::vector<PlayerMessage> messages_;

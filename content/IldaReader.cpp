@@ -87,7 +87,11 @@ class Reader {
     }
 
   private:
-    bool Read(uint8_t* to, size_t bytes) { return std::fread(to, 1, bytes, file_) == bytes; }
+    bool Read(uint8_t* to, size_t bytes) {
+        const size_t got = std::fread(to, 1, bytes, file_);
+        report_.bytesRead += got;
+        return got == bytes;
+    }
 
     bool ReadPalette(uint8_t* header) {
         pending_.reset();
@@ -227,7 +231,8 @@ class Reader {
 
 class TimelineSink final : public IldaFrameSink {
   public:
-    explicit TimelineSink(ShowTimeline& timeline) : timeline_(timeline) {}
+    TimelineSink(ShowTimeline& timeline, const IldaFrameProgress& progress)
+        : timeline_(timeline), progress_(progress) {}
     bool Frame(const LaserPoint* points, size_t count, IldaReport& report) override {
         if (timeline_.frameCount() >= kMaxShowFrames) {
             char text[128];
@@ -244,12 +249,13 @@ class TimelineSink final : public IldaFrameSink {
         timeline_.memory.insert(timeline_.memory.end(), coded_.begin(),
                                 coded_.begin() + static_cast<std::ptrdiff_t>(bytes));
         timeline_.startTimes.push_back(kInMemoryBit);
-        return true;
+        return !progress_ || progress_(report);
     }
     bool refused() const { return refused_; }
 
   private:
     ShowTimeline& timeline_;
+    const IldaFrameProgress& progress_;
     bool refused_ = false;
     std::vector<uint8_t> coded_ =
         std::vector<uint8_t>(kFrameBlockHeaderBytes + kShowFramePoints * kMaxCodedPointBytes);
@@ -292,11 +298,12 @@ IldaReport ReadIldaFrames(const std::string& path, PaletteMode mode, size_t maxF
     return report;
 }
 
-IldaReport ReadIlda(ShowTimeline& timeline, const std::string& path) {
+IldaReport ReadIlda(ShowTimeline& timeline, const std::string& path,
+                    const IldaFrameProgress& progress) {
     timeline.memory.clear();
     timeline.frameRefs.clear();
     timeline.startTimes.clear();
-    TimelineSink sink(timeline);
+    TimelineSink sink(timeline, progress);
     // The coded frames take less room than the file's records: one reservation, no regrowth.
     std::error_code ignored;
     const uintmax_t fileBytes = std::filesystem::file_size(path, ignored);

@@ -9,6 +9,7 @@
 // A problem stops the reading with a message; the frames delivered before it remain.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@ struct IldaReport {
     int64_t points = 0;                // their points
     int32_t palettes = 0;              // format-2 palettes taken
     int32_t trueColourTables = 0;      // format-3 tables taken
+    uint64_t bytesRead = 0;            // of the file so far
 };
 
 // Receives each frame; returns false to stop the reading (after adding its message).
@@ -51,9 +53,13 @@ class IldaFrameSink {
 IldaReport ReadIldaFrames(const std::string& path, PaletteMode mode, size_t maxFramePoints,
                           IldaFrameSink& sink);
 
+// Told after each frame taken, with the report so far; false stops the reading there, silently.
+using IldaFrameProgress = std::function<bool(const IldaReport& report)>;
+
 // For the show player: the track's frames are replaced by the file's, coded, with start time 0
 // and the in-memory bit, table B palette. More than kMaxShowFrames frames refuse the file.
-IldaReport ReadIlda(ShowTimeline& timeline, const std::string& path);
+IldaReport ReadIlda(ShowTimeline& timeline, const std::string& path,
+                    const IldaFrameProgress& progress = {});
 
 // For a device animation: at most 32 frames kept; more give kIldaTooManyFramesMessage.
 IldaReport ReadIlda(const std::string& path, AnimationRecord& record, PaletteMode mode);

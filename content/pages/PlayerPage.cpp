@@ -2,8 +2,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -22,6 +25,8 @@ namespace vorix::content {
 namespace {
 
 constexpr int kSpeedAtStart = 25;
+constexpr int kPreviewSize = 168;
+constexpr int kPreviewIntervalMs = 40;  // 25 pictures a second
 constexpr int kVolumeAtStart = 200;
 const QString kStopCaption = QString(QChar(0x00B7));
 
@@ -83,7 +88,21 @@ PlayerPage::PlayerPage(pagekit::PageHost& host, QWidget* parent) : Page(host, pa
     speed_ = MakeSlider(this, "TrackBar_Player_FrameSpeed", 5, 100, kSpeedAtStart, 128, 206, 380);
     speed_->setEnabled(false);
 
+    loadProgress_ = new QProgressBar(this);
+    loadProgress_->setObjectName("ProgressBar_Player_Load");
+    loadProgress_->setRange(0, 1000);
+    loadProgress_->setTextVisible(false);
+    loadProgress_->setGeometry(518, 8, kPreviewSize, 24);
+    loadProgress_->hide();
+    preview_ = new QLabel(this);
+    preview_->setObjectName("Image_Player_Preview");
+    preview_->setGeometry(518, 40, kPreviewSize, kPreviewSize);
+    previewImage_.Resize(kPreviewSize, kPreviewSize);
+    previewPoints_.reserve(kShowFramePoints);
+    DrawPreview();
+
     timer_ = AddTimer("Timer_Player", 100, false);
+    previewTimer_ = AddTimer("Timer_Player_Preview", kPreviewIntervalMs, false);
     // The selected device's link statistics and their reset.
     (new NetworkStatsPanel(host, this))->move(8, 240);
 
@@ -92,14 +111,16 @@ PlayerPage::PlayerPage(pagekit::PageHost& host, QWidget* parent) : Page(host, pa
     connect(stop_, &QPushButton::clicked, this, &PlayerPage::PressStop);
     connect(position_, &QSlider::valueChanged, this, &PlayerPage::Seek);
     connect(volume_, &QSlider::valueChanged, this, [this](int value) {
-        if (player_) {
+        if (player_ && !loading()) {
             player_->SetVolume(value);
         }
     });
     connect(timer_, &QTimer::timeout, this, &PlayerPage::OnTimer);
+    connect(previewTimer_, &QTimer::timeout, this, &PlayerPage::DrawPreview);
 }
 
 PlayerPage::~PlayerPage() {
+    CancelLoad();
     pagekit::LeaveShowFloor(this);
     player_.reset();  // stops the show and ends the threads before the audio goes
 }
@@ -129,18 +150,54 @@ void PlayerPage::Start() {
 }
 
 void PlayerPage::Stop() {
+    CancelLoad();
     if (player_) {
         player_->StopShow();
         Apply();
+        player_->SetPreviewWanted(false);
     }
     Page::Stop();
 }
 
 void PlayerPage::Load(int index) {
-    if (!player_ || index <= 0) {
+    if (!player_ || index <= 0 || loading()) {
         return;
     }
-    player_->LoadShow(shows_->itemText(index).toStdString(), speed_->value());
+    // The show stops here, on this thread, so that the loading thread has the player alone.
+    player_->StopShow();
+    timer_->stop();
+    pagekit::LeaveShowFloor(this);
+    Apply();
+    SetLoadingControls(true);
+    volumeAtLoad_ = volume_->value();
+    cancelLoad_.store(false);
+    const std::string path = shows_->itemText(index).toStdString();
+    const double fps = speed_->value();
+    loader_ = std::thread([this, path, fps] {
+        int shown = 0;
+        player_->LoadShow(path, fps, [this, &shown](const ShowLoadProgress& progress) {
+            const int permille = progress.Permille();
+            if (permille != shown) {
+                shown = permille;
+                QMetaObject::invokeMethod(
+                    this, [this, permille] { loadProgress_->setValue(permille); },
+                    Qt::QueuedConnection);
+            }
+            return !cancelLoad_.load();
+        });
+        QMetaObject::invokeMethod(this, &PlayerPage::FinishLoad, Qt::QueuedConnection);
+    });
+}
+
+void PlayerPage::FinishLoad() {
+    if (!loading()) {
+        return;  // cancelled, and already joined
+    }
+    loader_.join();
+    SetLoadingControls(false);
+    if (volume_->value() != volumeAtLoad_) {
+        player_->SetVolume(volume_->value());
+    }
     frameFile_->setText(QString::fromStdString(player_->frameFileText()));
     audioFile_->setText(QString::fromStdString(player_->audioText()));
     Apply();
@@ -148,8 +205,27 @@ void PlayerPage::Load(int index) {
     ShowMessages();
 }
 
+void PlayerPage::CancelLoad() {
+    if (loading()) {
+        cancelLoad_.store(true);
+        loader_.join();
+        SetLoadingControls(false);
+    }
+}
+
+void PlayerPage::SetLoadingControls(bool loading) {
+    shows_->setEnabled(!loading);
+    if (loading) {
+        for (QWidget* control : std::initializer_list<QWidget*>{play_, stop_, position_, speed_}) {
+            control->setEnabled(false);
+        }
+        loadProgress_->setValue(0);
+    }
+    loadProgress_->setVisible(loading);
+}
+
 void PlayerPage::PressPlay() {
-    if (!player_) {
+    if (!player_ || loading()) {
         return;
     }
     player_->PlayPause();
@@ -160,7 +236,7 @@ void PlayerPage::PressPlay() {
 }
 
 void PlayerPage::PressStop() {
-    if (!player_) {
+    if (!player_ || loading()) {
         return;
     }
     player_->StopShow();
@@ -170,7 +246,7 @@ void PlayerPage::PressStop() {
 }
 
 void PlayerPage::Seek(int value) {
-    if (!player_ || movingSlider_) {
+    if (!player_ || movingSlider_ || loading()) {
         return;
     }
     player_->SeekShow(value);
@@ -178,7 +254,7 @@ void PlayerPage::Seek(int value) {
 }
 
 void PlayerPage::OnTimer() {
-    if (!player_) {
+    if (!player_ || loading()) {
         return;
     }
     const PlayerTickOutcome outcome = player_->PlayerTick(loop_->isChecked());
@@ -207,6 +283,48 @@ void PlayerPage::Apply() {
     if (player_->state() == PlayerState::kStopped) {
         timer_->stop();
     }
+    UpdatePreview();
+}
+
+void PlayerPage::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    UpdatePreview();
+}
+
+void PlayerPage::hideEvent(QHideEvent* event) {
+    Page::hideEvent(event);
+    UpdatePreview();
+}
+
+// The preview runs while the page is shown and a show plays or is paused; otherwise it is dark
+// and the projector thread copies nothing for it.
+void PlayerPage::UpdatePreview() {
+    const bool wanted =
+        player_ && !loading() && isVisible() && player_->state() != PlayerState::kStopped;
+    if (wanted == previewTimer_->isActive()) {
+        return;
+    }
+    player_->SetPreviewWanted(wanted);
+    if (wanted) {
+        previewTimer_->start();
+    } else {
+        previewTimer_->stop();
+    }
+    DrawPreview();
+}
+
+void PlayerPage::DrawPreview() {
+    const bool running = previewTimer_ != nullptr && previewTimer_->isActive() && player_;
+    const uint64_t serial = running ? player_->CopyPreview(previewPoints_) : 0;
+    if (running && serial == previewSerial_) {
+        return;  // the same frame as drawn
+    }
+    previewSerial_ = serial;
+    DrawPlayerPreview(previewPoints_.data(), running ? previewPoints_.size() : 0, previewImage_);
+    const QImage image(reinterpret_cast<const uchar*>(previewImage_.pixels.data()),
+                       previewImage_.width, previewImage_.height, previewImage_.width * 4,
+                       QImage::Format_RGB32);
+    preview_->setPixmap(QPixmap::fromImage(image));
 }
 
 void PlayerPage::ShowMessages() {

@@ -1,11 +1,17 @@
 #pragma once
 // The "Player" page: the frame show player's controls over FrameShowPlayer (show list, play and
 // stop, position, volume, frame playback speed, "Loop", the time label and the file fields), and
-// its timer Timer_Player. The window's close stops the show with every device dark.
+// its timer Timer_Player. A show loads on a thread of its own under a progress bar while the
+// window goes on; while a show plays and the page is shown, projector 1's frame is previewed.
+// The window's close stops the show with every device dark.
+#include <atomic>
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "content/FrameOutputPort.h"
 #include "content/FrameShowPlayer.h"
+#include "content/PlayerPreview.h"
 #include "pagekit/Page.h"
 #include "platform/AudioPlayer.h"
 
@@ -13,6 +19,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QProgressBar;
 class QPushButton;
 class QSlider;
 class QTimer;
@@ -33,8 +40,18 @@ class PlayerPage : public pagekit::Page {
 
     FrameShowPlayer* player() { return player_.get(); }
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
   private:
+    bool loading() const { return loader_.joinable(); }
     void Load(int index);
+    void FinishLoad();
+    void CancelLoad();
+    void SetLoadingControls(bool loading);
+    void UpdatePreview();
+    void DrawPreview();
     void PressPlay();
     void PressStop();
     void Seek(int value);
@@ -53,7 +70,18 @@ class PlayerPage : public pagekit::Page {
     QLineEdit* frameFile_ = nullptr;
     QLineEdit* audioFile_ = nullptr;
     QTimer* timer_ = nullptr;
+    QProgressBar* loadProgress_ = nullptr;
+    QLabel* preview_ = nullptr;
+    QTimer* previewTimer_ = nullptr;
     bool movingSlider_ = false;  // the player itself moves the position slider
+
+    std::thread loader_;  // joinable while a show loads
+    std::atomic<bool> cancelLoad_{false};
+    int volumeAtLoad_ = 0;
+
+    PlayerPreviewImage previewImage_;
+    std::vector<LaserPoint> previewPoints_;
+    uint64_t previewSerial_ = 0;
 
     AudioPlayer audioPlayer_;
     DeviceLinkFrameOutput output_;

@@ -73,6 +73,7 @@ TForm1::TForm1(StartupEnvironment environment, QWidget* parent)
     }
     setWindowTitle(QString::fromStdString(WindowTitle(false)));
     devices_ = DiscoverAndOpenDevices(settings_);
+    PublishSelectorTable(devices_);  // the pages' Start reads the devices by list position
     totalDevices_->setText(QStringLiteral("%1 device(s) found.").arg(devices_.size()));
     for (int i = 0; i < kPageCount; ++i) {
         pagekit::Page* each = pages_[static_cast<size_t>(i)];

@@ -272,6 +272,51 @@ TEST_F(FrameShowEndToEnd, SeekToTheEndThenLoopRestartsWithTheDevicesDarkBetween)
     }
 }
 
+TEST_F(FrameShowEndToEnd, ProjectorsLongerThanTheAudioPlayOnToTheirEndAndTheShowEnds) {
+    // The audio ends after 1 s, the projectors' 50 frames after 2 s. Once the audio has ended
+    // (its position stays at its length) the clock runs on: the devices go on through the later
+    // frames and the show ends by itself, dark.
+    MakePlayer();
+    player_->LoadShow(WriteShow(WriteWav(1000), 50), 25.0);
+    ASSERT_TRUE(player_->TakeMessages().empty());
+    ASSERT_EQ(player_->audioLengthMs(), 1000);
+    ASSERT_GT(player_->totalLengthMs(), 1900);
+    player_->PlayPause();
+    PlayerTickOutcome outcome = PlayerTickOutcome::kNothing;
+    int64_t lastPosition = 0;
+    bool passedTheAudio = false;
+    for (int tick = 0; tick < 150 && outcome == PlayerTickOutcome::kNothing; ++tick) {
+        WaitMs(100);
+        outcome = player_->PlayerTick(false);
+        if (outcome == PlayerTickOutcome::kNothing) {
+            lastPosition = player_->positionMs();
+            passedTheAudio = passedTheAudio || lastPosition > player_->audioLengthMs();
+        }
+    }
+    EXPECT_TRUE(passedTheAudio) << "the position stays at the audio's end";
+    ASSERT_EQ(outcome, PlayerTickOutcome::kEnded) << "stuck at " << lastPosition << " ms";
+    EXPECT_EQ(player_->state(), PlayerState::kStopped);
+    std::string audioMode;
+    audio_.Send("status VorixAudio mode", &audioMode);
+    EXPECT_EQ(audioMode, "stopped");
+    const auto logs = PlayLogs();
+    for (int d = 0; d < kDevices; ++d) {
+        std::vector<int> frames = Frames(logs[d]);
+        SCOPED_TRACE(::testing::Message()
+                     << "device " << d << ": " << ::testing::PrintToString(frames));
+        ASSERT_GE(frames.size(), 2u);
+        EXPECT_EQ(frames.back(), kDark);
+        frames.pop_back();
+        EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end()));
+        EXPECT_EQ(std::count(frames.begin(), frames.end(), kDark), 0);
+        // Well past the audio's 25 frames (projector 2, 500 ms ahead, past its 37), to the end.
+        EXPECT_GE(frames.back(), 45);
+        EXPECT_GE(std::count_if(frames.begin(), frames.end(),
+                                [d](int f) { return f > (d == 1 ? 37 : 25); }),
+                  5);
+    }
+}
+
 TEST_F(FrameShowEndToEnd, StopsThatMustNotHang) {
     // More projectors than devices: only the two with a device play, and only they are waited
     // for. Projector 1 plays a frame; projector 2 waits ten minutes for its first one.

@@ -3,11 +3,13 @@
 // with every device dark, including the stops that must not hang.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FakeShowPeers.h"
@@ -23,6 +25,7 @@ using testing::FakeAudio;
 using testing::FakeFrameOutput;
 using testing::kBlank;
 using testing::SharedClock;
+using ::vorix::testing::FrameNumberOf;
 
 class FrameShowPlayerTest : public ::testing::Test {
   protected:
@@ -381,6 +384,134 @@ TEST_F(FrameShowPlayerTest, AudioOnlyShowPlaysAndEndsWithItsAudio) {
     EXPECT_EQ(player_->positionMs(), 1200);
     audio_.positionMs = 3000;
     EXPECT_EQ(player_->PlayerTick(false), PlayerTickOutcome::kEnded);
+}
+
+// What a load told its progress function, in order.
+struct ProgressLog {
+    std::vector<ShowLoadProgress> told;
+    int cancelAfter = -1;  // answer false from this report on; -1: never
+
+    ShowLoadProgressFn Fn() {
+        return [this](const ShowLoadProgress& p) {
+            told.push_back(p);
+            return cancelAfter < 0 || static_cast<int>(told.size()) <= cancelAfter;
+        };
+    }
+    std::vector<int> Permilles() const {
+        std::vector<int> out;
+        for (const ShowLoadProgress& p : told) {
+            out.push_back(p.Permille());
+        }
+        return out;
+    }
+};
+
+TEST_F(FrameShowPlayerTest, LoadProgressRunsFromNothingToWholeOverEveryTrack) {
+    MakePlayer(1);
+    Ilda("big.ild", 200, 100);
+    Vxs("f.vxs", {0, 40, 80});
+    Text("a.wav", "");
+    audio_.lengthMs = 3000;
+    struct Case {
+        const char* name;
+        std::string path;
+        int32_t tracks;
+        int32_t ildaFrames;  // the most frames an ILDA track told
+        size_t atLeastTold;
+    };
+    const std::vector<Case> cases = {
+        {"one ILDA file", Path("big.ild"), 1, 200, 200},
+        {"ILDA, a projector without a file, .VXS, ILDA",
+         Text("three.ini",
+              "[Show]\nNumber_Of_Projectors=4\n[Projector_01]\nFrame_File=big.ild\n"
+              "[Projector_03]\nFrame_File=f.vxs\n[Projector_04]\nFrame_File=big.ild\n"),
+         3, 200, 400},
+        {"audio only", Text("audio.ini", "[Show]\nAudio_File=a.wav\n"), 0, 0, 1},
+        {"a missing file", Path("gone.ild"), 1, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgressLog log;
+        EXPECT_TRUE(player_->LoadShow(c.path, 25.0, log.Fn()));
+        ASSERT_GE(log.told.size(), c.atLeastTold);
+        const std::vector<int> permilles = log.Permilles();
+        EXPECT_TRUE(std::is_sorted(permilles.begin(), permilles.end()))
+            << ::testing::PrintToString(permilles);
+        EXPECT_EQ(permilles.back(), 1000);
+        EXPECT_EQ(permilles.front(), c.tracks > 0 ? 0 : 1000);
+        int32_t track = 0;
+        int32_t mostFrames = 0;
+        for (const ShowLoadProgress& p : log.told) {
+            EXPECT_EQ(p.tracks, c.tracks);
+            EXPECT_GE(p.track, track);
+            track = p.track;
+            EXPECT_LE(p.done, p.total);
+            mostFrames = std::max(mostFrames, p.frames);
+        }
+        EXPECT_EQ(track, c.tracks);
+        EXPECT_EQ(mostFrames, c.ildaFrames);
+        if (c.tracks > 0 && c.ildaFrames > 0) {
+            // Between the tracks' ends the bar moves on, not only at them.
+            EXPECT_GT(std::count_if(permilles.begin(), permilles.end(),
+                                    [&](int v) { return v % (1000 / c.tracks) != 0; }),
+                      100);
+        }
+    }
+    player_->TakeMessages();
+}
+
+TEST_F(FrameShowPlayerTest, CancelledLoadStopsReadingAndLeavesNoShow) {
+    MakePlayer(1);
+    Ilda("big.ild", 200, 100);
+    player_->LoadShow(Path("big.ild"), 25.0);  // a show loaded before goes too
+    ASSERT_GT(player_->totalLengthMs(), 0);
+    ProgressLog log;
+    log.cancelAfter = 10;
+    EXPECT_FALSE(player_->LoadShow(
+        Text("s.ini",
+             "[Show]\nNumber_Of_Projectors=2\n[Projector_01]\nFrame_File=big.ild\n"
+             "[Projector_02]\nFrame_File=big.ild\n"),
+        25.0, log.Fn()));
+    EXPECT_EQ(log.told.size(), 11u) << "asked on after it was cancelled";
+    EXPECT_EQ(player_->track(0).frameCount(), 0);
+    EXPECT_EQ(player_->track(1).frameCount(), 0);
+    EXPECT_EQ(player_->totalLengthMs(), 0);
+    EXPECT_FALSE(player_->View().playEnabled);
+    player_->PlayPause();
+    EXPECT_EQ(player_->state(), PlayerState::kStopped);
+}
+
+TEST_F(FrameShowPlayerTest, PreviewCopiesProjectorOnesFrameOnlyWhileWanted) {
+    MakePlayer(2);
+    Ilda("a.ild", 10);
+    player_->LoadShow(Text("s.ini",
+                           "[Show]\nNumber_Of_Projectors=2\n[Projector_01]\nFrame_File=a.ild\n"
+                           "[Projector_02]\nFrame_File=a.ild\nOffset=200\n"),
+                      25.0);
+    std::vector<LaserPoint> points;
+    points.reserve(kShowFramePoints);
+    const LaserPoint* storage = points.data();
+    player_->PlayPause();
+    ASSERT_TRUE(output_.WaitLast(1, 0));
+    EXPECT_EQ(player_->CopyPreview(points), 0u) << "copied while nobody looks";
+    EXPECT_TRUE(points.empty());
+
+    player_->SetPreviewWanted(true);
+    clock_.AdvanceMs(120);  // frame 3 for projector 1, frame 8 for projector 2
+    player_->PlayerTick(false);
+    uint64_t serial = 0;
+    for (int i = 0; i < 5000 && (points.empty() || FrameNumberOf(points[0].x) != 3); ++i) {
+        serial = player_->CopyPreview(points);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(points.size(), 10u);
+    EXPECT_EQ(FrameNumberOf(points[0].x), 3) << "projector 1's frame, not projector 2's";
+    EXPECT_GT(serial, 0u);
+    EXPECT_EQ(points.data(), storage) << "the copy allocated";
+
+    player_->StopShow();
+    EXPECT_GT(player_->CopyPreview(points), serial);
+    EXPECT_TRUE(points.empty()) << "dark after the stop";
 }
 
 TEST_F(FrameShowPlayerTest, SingleFrameWithoutAudioRepeatsUntilStop) {

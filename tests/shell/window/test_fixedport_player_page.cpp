@@ -1,22 +1,34 @@
 // The Player page by its design names against simulated devices: the hidden tab opened by
 // -DEFAULT_TAB, a show loaded from the list, play, pause, stop with the devices dark, messages
 // with their captions, and the window's close ending a playing show dark. One show of either
-// player plays at a time.
+// player plays at a time. A show loads under a progress bar while the window goes on; projector
+// 1's frame is previewed while a show plays on the shown page.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ScratchFolder.h"
 #include "WindowFixture.h"
+#include "content/PlayerPreview.h"
 #include "content/pages/PlayerPage.h"
 #include "pagekit/MessageBoxes.h"
 #include "pagekit/ShowFloor.h"
@@ -38,6 +50,17 @@ class Boxes final : public pagekit::MessageBoxes {
     std::vector<QString> shown;
 };
 
+// A square, its sides red, green, blue and white, around the middle of the field.
+std::vector<IldaRecord> Square() {
+    constexpr int16_t a = -16384;
+    constexpr int16_t b = 16383;
+    return {{a, b, 0, 0x40, 0, 0, 0},
+            {b, b, 0, 0, 255, 0, 0},
+            {b, a, 0, 0, 0, 255, 0},
+            {a, a, 0, 0, 0, 0, 255},
+            {a, b, 0, 0, 255, 255, 255}};
+}
+
 class PlayerPageTest : public WindowTest {
   protected:
     // Two devices, a show folder with a two-projector show and a broken one.
@@ -53,13 +76,31 @@ class PlayerPageTest : public WindowTest {
             << "[Show]\nNumber_Of_Projectors=2\n[Projector_01]\nFrame_File=frames.ild\n"
                "[Projector_02]\nFrame_File=FRAMES.ILD\nOffset=500\n";
         std::ofstream(dir + "/b_broken.ini") << "[Show]\n[Projector_01]\nFrame_File=gone.vxs\n";
+        // Projector 2's file is made by the test that loads this show.
+        std::ofstream(dir + "/c_held.ini")
+            << "[Show]\nNumber_Of_Projectors=2\n[Projector_01]\nFrame_File=frames.ild\n"
+               "[Projector_02]\nFrame_File=held.ild\n";
+        IldaWriter square;  // 20 s at 25 frames a second
+        for (int i = 0; i < 500; ++i) {
+            square.Frame(5, Square());
+        }
+        ASSERT_TRUE(square.Save(dir + "/square.ild"));
+        std::ofstream(dir + "/d_square.ini") << "[Show]\n[Projector_01]\nFrame_File=square.ild\n";
         WriteSettings("[Global]\nShow_Folder=" + dir + "/\n");
         StartWindow({"-DEFAULT_TAB", "Player"});
     }
-    void Choose(const std::string& file) {
+    // Selects a show; unless told not to, waits until the page has taken it.
+    void Choose(const std::string& file, bool wait = true) {
         auto* list = control<QComboBox>("ComboBox_VorixFrames");
         list->setCurrentIndex(
             list->findText(QString::fromStdString(shows_.path().string() + "/" + file)));
+        if (wait) {
+            // The show loads on a thread of its own; the page takes it when the bar goes.
+            auto* bar = control<QProgressBar>("ProgressBar_Player_Load");
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return bar->isHidden() && list->isEnabled(); }, 20000))
+                << "the load never ends";
+        }
     }
     bool Lit(size_t device) {
         const auto& frame = host().stoppedDevice(device).player().LastPlayedFrame();
@@ -147,6 +188,137 @@ TEST_F(PlayerPageTest, ClosingTheWindowStopsAPlayingShowDark) {
     StopDevicesKeepingTheirState();
     EXPECT_FALSE(Lit(0));
     EXPECT_FALSE(Lit(1));
+}
+
+// A frame file that is a named pipe: its load waits, blocked in the open, until the test writes
+// the file's bytes into it. Whatever happens, the pipe is opened and closed at the end, so the
+// load ends (with nothing read) before the window goes.
+class HeldFrameFile {
+  public:
+    explicit HeldFrameFile(std::string path) : path_(std::move(path)) {
+        EXPECT_EQ(mkfifo(path_.c_str(), 0600), 0);
+    }
+    ~HeldFrameFile() {
+        const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+    HeldFrameFile(const HeldFrameFile&) = delete;
+    HeldFrameFile& operator=(const HeldFrameFile&) = delete;
+    // Writes the bytes of the regular file from and closes the pipe.
+    void Release(const std::string& from) {
+        std::ifstream in(from, std::ios::binary);
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(in), {}};
+        const int fd = open(path_.c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        size_t sent = 0;
+        while (sent < bytes.size()) {
+            const ssize_t n = write(fd, bytes.data() + sent, bytes.size() - sent);
+            ASSERT_GT(n, 0);
+            sent += static_cast<size_t>(n);
+        }
+        close(fd);
+    }
+
+  private:
+    std::string path_;
+};
+
+TEST_F(PlayerPageTest, ShowLoadsUnderAProgressBarWhileTheWindowGoesOn) {
+    StartWithShows();
+    const std::string dir = shows_.path().string();
+    HeldFrameFile held(dir + "/held.ild");
+    auto* bar = control<QProgressBar>("ProgressBar_Player_Load");
+    auto* list = control<QComboBox>("ComboBox_VorixFrames");
+    auto* play = control<QPushButton>("Button_PlayerPlay");
+    auto* time = control<QLabel>("Label_PlayerTime");
+    EXPECT_TRUE(bar->isHidden());
+    std::vector<int> shown;
+    QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) { shown.push_back(value); });
+
+    Choose("c_held.ini", false);
+    // Projector 1's file is read, projector 2's holds the load: halfway, and the window's
+    // events go on meanwhile.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return std::find(shown.begin(), shown.end(), 500) != shown.end(); }, 20000))
+        << ::testing::PrintToString(shown);
+    bool ticked = false;
+    QTimer::singleShot(50, [&] { ticked = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticked; }, 5000));
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_FALSE(list->isEnabled());
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_GT(std::count_if(shown.begin(), shown.end(), [](int v) { return v > 0 && v < 500; }), 10)
+        << "the bar moves while projector 1's file is read";
+    SaveScreenshot("player_page_loading");
+
+    held.Release(dir + "/frames.ild");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isHidden(); }, 20000));
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << ::testing::PrintToString(shown);
+    EXPECT_EQ(shown.back(), 1000);
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_TRUE(play->isEnabled());
+    EXPECT_EQ(time->text().toStdString(), "100 frames, 39 indices, show 4sec, audio 0sec");
+    EXPECT_TRUE(boxes_.shown.empty());
+}
+
+TEST_F(PlayerPageTest, PreviewDrawsProjectorOnesFrameWhileAShowPlaysOnTheShownPage) {
+    StartWithShows();
+    window().show();  // the preview runs only on a page that is shown
+    auto* preview = control<QLabel>("Image_Player_Preview");
+    auto* previewTimer = control<QTimer>("Timer_Player_Preview");
+    auto* pages = control<QTabWidget>("PageControl");
+    const auto pixel = [&](uint16_t x, uint16_t y) {
+        const QImage image = preview->pixmap().toImage();
+        return image.pixel(content::PreviewColumn(x, image.width()),
+                           content::PreviewRow(y, image.height())) &
+               0xFFFFFFu;
+    };
+    const auto black = [&] {
+        const QImage image = preview->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if ((image.pixel(x, y) & 0xFFFFFFu) != 0) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    // The device's coordinates of the square's corners: X as the file's, Y turned over.
+    constexpr uint16_t kLeft = 0x8000 - 16384;
+    constexpr uint16_t kRight = 0x8000 + 16383;
+    constexpr uint16_t kTop = 0x7FFF - 16383;
+    constexpr uint16_t kBottom = 0x7FFF + 16384;
+    constexpr uint16_t kMiddle = 0x8000;
+    Choose("d_square.ini");
+    EXPECT_FALSE(previewTimer->isActive());
+    EXPECT_TRUE(black());
+
+    QTest::mouseClick(control<QPushButton>("Button_PlayerPlay"), Qt::LeftButton);
+    EXPECT_TRUE(previewTimer->isActive());
+    EXPECT_EQ(previewTimer->interval(), 40);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pixel(kMiddle, kTop) == 0xFF0000u; }, 5000));
+    EXPECT_EQ(pixel(kRight, kMiddle), 0x00FF00u);
+    EXPECT_EQ(pixel(kMiddle, kBottom), 0x0000FFu);
+    EXPECT_EQ(pixel(kLeft, kMiddle), 0xFFFFFFu);
+    EXPECT_EQ(pixel(kMiddle, kMiddle), 0u);
+    SaveScreenshot("player_page_preview");
+
+    // Another page: no preview; back on this one, it goes on.
+    const int player = pages->currentIndex();
+    pages->setCurrentIndex(player == 0 ? 1 : 0);
+    EXPECT_FALSE(previewTimer->isActive());
+    pages->setCurrentIndex(player);
+    EXPECT_TRUE(previewTimer->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pixel(kMiddle, kTop) == 0xFF0000u; }, 5000));
+
+    QTest::mouseClick(control<QPushButton>("Button_PlayerStop"), Qt::LeftButton);
+    EXPECT_FALSE(previewTimer->isActive());
+    EXPECT_TRUE(black());
+    QTest::qWait(200);
+    EXPECT_TRUE(black()) << "drawn after the stop";
 }
 
 TEST(ShowFloor, APlayerThatStartsStopsTheOtherOnce) {
