@@ -203,8 +203,8 @@ SdShowConversion ConvertVxsToSdShow(uint64_t fileSize, const VxsReadAt& readAt,
         !sink.Patch(4, countAndDivider, sizeof countAndDivider)) {
         return Refuse(SdShowOutcome::kCannotWrite, "The show cannot be written.");
     }
-    if (progress) {
-        progress(index.offsets.size(), index.offsets.size());
+    if (progress && frames.back() + 1 != index.offsets.size()) {
+        progress(index.offsets.size(), index.offsets.size());  // frames after the last record
     }
     result.records = static_cast<uint32_t>(frames.size());
     result.bytes = static_cast<uint64_t>(offset) + kSdShowEndRecordBytes;

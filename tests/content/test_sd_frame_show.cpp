@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ScratchFolder.h"
@@ -74,7 +75,7 @@ class MemorySink final : public SdShowSink {
 };
 
 SdShowConversion Convert(const std::vector<uint8_t>& vxs, SdShowPointPacker& packer,
-                         MemorySink& sink) {
+                         MemorySink& sink, const SdShowProgress& progress = {}) {
     return ConvertVxsToSdShow(
         vxs.size(),
         [&vxs](uint64_t offset, uint8_t* to, size_t bytes) {
@@ -84,7 +85,7 @@ SdShowConversion Convert(const std::vector<uint8_t>& vxs, SdShowPointPacker& pac
             std::copy_n(vxs.begin() + static_cast<long>(offset), bytes, to);
             return true;
         },
-        packer, sink);
+        packer, sink, progress);
 }
 
 // Five frames: 0 ms, 10 ms (same slot as the first: skipped), 20 ms, then after a gap 100 ms
@@ -144,8 +145,12 @@ const std::vector<uint8_t> kHandBuiltShow = {
 TEST(SdFrameShow, HandBuiltVxsBecomesTheShowByteForByte) {
     RecordingPacker packer;
     MemorySink sink;
-    const SdShowConversion result = Convert(HandBuiltVxs(), packer, sink);
+    std::vector<std::pair<size_t, size_t>> progress;
+    const SdShowConversion result =
+        Convert(HandBuiltVxs(), packer, sink,
+                [&progress](size_t done, size_t frames) { progress.emplace_back(done, frames); });
     ASSERT_EQ(result.outcome, SdShowOutcome::kConverted) << result.message;
+    EXPECT_EQ(progress, (std::vector<std::pair<size_t, size_t>>{{1, 5}, {3, 5}, {4, 5}, {5, 5}}));
     EXPECT_EQ(sink.data, kHandBuiltShow);
     EXPECT_EQ(result.records, 4u);
     EXPECT_EQ(result.pointRate, 20000);
