@@ -108,6 +108,10 @@ std::string OverallHelp() {
                "                                  play a frame show (.ini, ILDA, .VXS) with audio\n"
                "  ilda FILE [--json]              formats, frames, points, palettes and problems\n"
                "                                  of an ILDA file\n"
+               "  sd-show IN.vxs OUT --device D [--json]\n"
+               "                                  convert a .VXS frame file into an SD frame "
+               "show\n"
+               "                                  packed for the device\n"
                "\n"
                "vorixctl --version prints the version.\n"
                "Commands that open a device accept --force: open it even while it is busy.\n"
@@ -260,6 +264,16 @@ std::string CommandHelp(std::string_view command) {
             "Reads an ILDA file as the show player does and prints the headers per format code,\n"
             "the frames and points read, the palettes and true-colour tables, the size of its\n"
             "coded form and the problems that stopped the reading (exit status 1 with any).\n";
+    } else if (command == "sd-show") {
+        text =
+            "Usage: vorixctl sd-show IN.vxs OUT --device D [--json] [--force]\n"
+            "Converts the .VXS frame file IN.vxs into the SD frame show OUT as \"Convert\" on\n"
+            "the window's ILDA page does: one frame per 20 ms, the whole show at the first\n"
+            "frame's point rate, intensity and user colours dropped, the points packed for\n"
+            "device D (opened to learn its hardware; nothing is sent to it). OUT is replaced\n"
+            "only by a whole show: a file that cannot be converted (no frames, a first frame\n"
+            "without a usable point rate, more than 65535 frame records, damaged) leaves it\n"
+            "as it was and gives status 1.\n";
     } else {
         return {};
     }

@@ -39,6 +39,7 @@ constexpr CommandEntry kCommands[] = {
     {"artnet", vorix::ctl::RunArtNet},
     {"show", vorix::ctl::RunShow},
     {"ilda", vorix::ctl::RunIlda},
+    {"sd-show", vorix::ctl::RunSdShow},
 };
 
 bool AsksForHelp(const CommandArgs& arguments) {
