@@ -7,11 +7,13 @@
 
 #include "devicelink/PackedSample.h"
 #include "sampler/SamplePacketStore.h"
+#include "sampler/ShowPlayback.h"
 
 namespace vorix::sampler {
 namespace {
 
 constexpr int kLitLevel = 20;
+static_assert(kOutputPreviewSpanLimit == kSampleRingCapacity - (kRefillTo + 1));
 constexpr uint32_t kLowStep = 6;
 constexpr double kFullScale = 4095.0;
 
@@ -165,12 +167,16 @@ void DrawOutputPreview(const SlotSampleRings& rings, PreviewMode mode, PreviewIm
         });
         return;
     }
-    // The output ring holds 6-byte samples over its whole capacity.
+    // The output ring holds 6-byte samples over its whole capacity. The player refills it up to
+    // kRefillTo samples ahead of the read position, over what lies further back: only the newest
+    // 8,000 samples behind the read position are surely the ones just sent (and never written
+    // while drawn), so longer spans draw those.
     const SampleRing& ring = rings.outputRing;
+    const uint32_t span = std::min(mode.span, kOutputPreviewSpanLimit);
     const uint32_t end = ring.readPosition.load(std::memory_order_acquire) % kSampleRingCapacity;
-    const uint32_t first = (end + kSampleRingCapacity - mode.span) % kSampleRingCapacity;
+    const uint32_t first = (end + kSampleRingCapacity - span) % kSampleRingCapacity;
     const uint32_t step = mode.low ? kLowStep : 1;
-    DrawSamples(mode.span / step, false, image, [&](uint32_t i, uint8_t* s) {
+    DrawSamples(span / step, false, image, [&](uint32_t i, uint8_t* s) {
         LoadSample(ring, (first + i * step) % kSampleRingCapacity, kPackedSampleSize, s);
     });
 }

@@ -44,7 +44,9 @@ void DrawPreview(const SampleRing& ring, PreviewMode mode, PreviewImage& image);
 
 // The player's preview of an output device; the caller holds the slot's frame mutex. While a
 // pause loop is set: the whole loop at full brightness. Otherwise the span of samples just sent
-// (before the read position), weighted and stepped like the recorder's. "off": black.
+// (before the read position, at most kOutputPreviewSpanLimit of them: older ones are already
+// overwritten by the refill), weighted and stepped like the recorder's. "off": black.
+inline constexpr uint32_t kOutputPreviewSpanLimit = 8000;
 void DrawOutputPreview(const SlotSampleRings& rings, PreviewMode mode, PreviewImage& image);
 
 }  // namespace vorix::sampler

@@ -157,8 +157,9 @@ TEST_F(OutputPreview, EachModeDrawsItsSpanBeforeTheReadPosition) {
     };
     // In the order of the mode list: off, 2k low, 2k high, 4k low, 4k high, 8k low, 8k high,
     // 16k low, 32k low.
+    // The 16k and 32k spans stop at the 8,000 samples the refill leaves alone.
     const Case cases[] = {{0, false}, {1, false}, {1, true},  {2, false}, {2, true},
-                          {3, false}, {3, true},  {4, false}, {5, false}};
+                          {3, false}, {3, true},  {3, false}, {3, false}};
     static_assert(std::size(cases) == std::size(kPreviewModeNames));
     for (int mode = 0; mode < static_cast<int>(std::size(cases)); ++mode) {
         SCOPED_TRACE(kPreviewModeNames[mode]);
