@@ -88,7 +88,9 @@ PreviewImage SamplerSharedControls::BlankPreview() const {
 void SamplerSharedControls::ShowPreview(const PreviewImage& image) {
     const QImage picture(reinterpret_cast<const uchar*>(image.pixels.data()), image.width,
                          image.height, image.width * 4, QImage::Format_RGB32);
-    image_->setPixmap(QPixmap::fromImage(picture));
+    // The picture only borrows the pixels, which the caller may free or redraw: the pixmap
+    // takes a copy of its own (a raster pixmap could otherwise keep pointing at them).
+    image_->setPixmap(QPixmap::fromImage(picture.copy()));
 }
 
 void SamplerSharedControls::ClearPreview() {

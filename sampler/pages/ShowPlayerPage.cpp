@@ -264,6 +264,10 @@ void ShowPlayerPage::ShowChanged() {
         reloadPending_ = true;  // chosen on the Recorder sub-page: loaded when this one shows
         return;
     }
+    LoadChosen();
+}
+
+void ShowPlayerPage::LoadChosen() {
     Load();
     if (autoPlay_->isChecked()) {
         PressPlay();
@@ -281,7 +285,7 @@ void ShowPlayerPage::SelectShow(int index) {
             shows->setEditText({});
         }
     }
-    ShowChanged();
+    LoadChosen();  // the web control's choice loads whichever sub-page is shown
 }
 
 void ShowPlayerPage::Load() {

@@ -84,6 +84,7 @@ class ShowPlayerPage : public QWidget {
     void RefreshOutputs();
     void Load();
     void ShowChanged();  // ComboBox_ADC_Path's change handler
+    void LoadChosen();   // loads the show chosen, then PLAY with AutoPlay
     void PressPlay();
     void PressStop();
     void ShowStopped();

@@ -23,6 +23,7 @@
 #include "pagekit/MessageBoxes.h"
 #include "platform/IniFile.h"
 #include "sampler/Sampler.h"
+#include "sampler/pages/ShowPlayerPage.h"
 #include "support/RawHttpClient.h"
 #include "support/SampleShowWriter.h"
 #include "webcontrol/ControlPage.h"
@@ -186,10 +187,13 @@ TEST_F(SamplerPage, OneSetOfSharedControlsServesBothSubPagesAndTheWebControl) {
     EXPECT_TRUE(streams->item(0)->text().startsWith("1:"))
         << streams->item(0)->text().toStdString();
 
-    // The web control selects in that selector, whichever sub-page is shown.
+    // The web control selects in that selector and loads the show, whichever sub-page is shown.
+    ShowSubPage("TabSheet_ADC_Recorder");
     EXPECT_EQ(WebPage("?show=0"), webcontrol::BuildPage({{"old"}, 1000}, 0));
     EXPECT_EQ(path->currentText(), Show("takes", "old"));
-    ShowSubPage("TabSheet_ADC_Recorder");
+    EXPECT_EQ(control<sampler::ShowPlayerPage>("ShowPlayerPage")->player().loaded().showFile,
+              Show("takes", "old").toStdString());
+    ShowSubPage("TabSheet_ADC_Player");
     EXPECT_EQ(path->currentText(), Show("takes", "old"));
     EXPECT_TRUE(answers_.boxes.empty());
 }
@@ -230,6 +234,7 @@ TEST_F(SamplerPage, ThePlayersPreviewFollowsThePreviewMode) {
     answers_.opened = Show("shows", "x");
     control<QPushButton>("Button_SamplerShowFile")->click();
     control<QListWidget>("CheckListBox_OutputDevices")->setCurrentRow(0);
+    control<QCheckBox>("CheckBox_DAC_Loop")->setChecked(true);  // plays on however long it takes
     control<QPushButton>("Button_Sampleplayer_Play")->click();
     ASSERT_EQ(sampler::SharedSamplerState().load(), sampler::SamplerState::Playing);
     struct Case {
