@@ -7,11 +7,13 @@
 
 #include "devicelink/PackedSample.h"
 #include "sampler/SamplePacketStore.h"
+#include "sampler/ShowPlayback.h"
 
 namespace vorix::sampler {
 namespace {
 
 constexpr int kLitLevel = 20;
+static_assert(kOutputPreviewSpanLimit == kSampleRingCapacity - (kRefillTo + 1));
 constexpr uint32_t kLowStep = 6;
 constexpr double kFullScale = 4095.0;
 
@@ -56,6 +58,39 @@ void LoadSample(const SampleRing& ring, uint32_t position, uint32_t size, uint8_
     const uint8_t* in = ring.samples + size_t{position} * size;
     for (uint32_t i = 0; i < size; ++i) {
         out[i] = LoadSampleByte(in[i]);
+    }
+}
+
+// Draws count samples, oldest first, fetched by fetch(i, bytes): lines between two lit samples,
+// in the sample's colour weighted by its age (the newest at 1.0) unless fullBrightness.
+template <class Fetch>
+void DrawSamples(uint32_t count, bool fullBrightness, PreviewImage& image, Fetch fetch) {
+    const double scaleX = image.width / kFullScale;
+    const double scaleY = image.height / kFullScale;
+    bool previousLit = false;
+    int px = 0;
+    int py = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t s[kMaxSampleSize];
+        fetch(i, s);
+        PackedSample packed;
+        std::copy_n(s, sizeof packed.bytes, packed.bytes);
+        const double weight =
+            fullBrightness || count < 2 ? 1.0 : static_cast<double>(i) / (count - 1);
+        const int red = static_cast<int>(s[3] * weight);
+        const int green = static_cast<int>(s[4] * weight);
+        const int blue = static_cast<int>(s[5] * weight);
+        const int x = static_cast<int>(scaleX * (kFullScale - SampleX(packed)));
+        const int y = static_cast<int>(scaleY * SampleY(packed));
+        const bool lit = red > kLitLevel || green > kLitLevel || blue > kLitLevel;
+        if (lit && previousLit) {
+            Line(image, px, py, x, y,
+                 (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(green) << 8) |
+                     static_cast<uint32_t>(blue));
+        }
+        previousLit = lit;
+        px = x;
+        py = y;
     }
 }
 
@@ -110,38 +145,40 @@ void DrawPreview(const SampleRing& ring, PreviewMode mode, PreviewImage& image) 
     if (mode.span == 0) {
         return;
     }
-    const uint32_t step = mode.low ? kLowStep : 1;
-    const uint32_t drawn = mode.span / step;
     const uint32_t end = ring.writeCounter.load(std::memory_order_acquire) % kSampleRingCapacity;
     const uint32_t first = (end + kSampleRingCapacity - mode.span) % kSampleRingCapacity;
     const uint32_t size = ElementSizeOf(ring);
-    const double scaleX = image.width / kFullScale;
-    const double scaleY = image.height / kFullScale;
-    bool previousLit = false;
-    int px = 0;
-    int py = 0;
-    for (uint32_t i = 0; i < drawn; ++i) {
-        const uint32_t position = (first + i * step) % kSampleRingCapacity;
-        uint8_t s[kMaxSampleSize];
-        LoadSample(ring, position, size, s);
-        PackedSample packed;
-        std::copy_n(s, sizeof packed.bytes, packed.bytes);
-        const double weight = drawn > 1 ? static_cast<double>(i) / (drawn - 1) : 1.0;
-        const int red = static_cast<int>(s[3] * weight);
-        const int green = static_cast<int>(s[4] * weight);
-        const int blue = static_cast<int>(s[5] * weight);
-        const int x = static_cast<int>(scaleX * (kFullScale - SampleX(packed)));
-        const int y = static_cast<int>(scaleY * SampleY(packed));
-        const bool lit = red > kLitLevel || green > kLitLevel || blue > kLitLevel;
-        if (lit && previousLit) {
-            Line(image, px, py, x, y,
-                 (static_cast<uint32_t>(red) << 16) | (static_cast<uint32_t>(green) << 8) |
-                     static_cast<uint32_t>(blue));
-        }
-        previousLit = lit;
-        px = x;
-        py = y;
+    const uint32_t step = mode.low ? kLowStep : 1;
+    DrawSamples(mode.span / step, false, image, [&](uint32_t i, uint8_t* s) {
+        LoadSample(ring, (first + i * step) % kSampleRingCapacity, size, s);
+    });
+}
+
+void DrawOutputPreview(const SlotSampleRings& rings, PreviewMode mode, PreviewImage& image) {
+    std::fill(image.pixels.begin(), image.pixels.end(), 0u);
+    if (mode.span == 0) {
+        return;
     }
+    const uint32_t loop =
+        std::min(rings.pauseLoopLength.load(), SlotSampleRings::kPauseLoopCapacity);
+    if (loop != 0) {
+        DrawSamples(loop, true, image, [&](uint32_t i, uint8_t* s) {
+            std::copy_n(rings.pauseLoop[i].bytes, kPackedSampleSize, s);
+        });
+        return;
+    }
+    // The output ring holds 6-byte samples over its whole capacity. The player refills it up to
+    // kRefillTo samples ahead of the read position, over what lies further back: only the newest
+    // 8,000 samples behind the read position are surely the ones just sent (and never written
+    // while drawn), so longer spans draw those.
+    const SampleRing& ring = rings.outputRing;
+    const uint32_t span = std::min(mode.span, kOutputPreviewSpanLimit);
+    const uint32_t end = ring.readPosition.load(std::memory_order_acquire) % kSampleRingCapacity;
+    const uint32_t first = (end + kSampleRingCapacity - span) % kSampleRingCapacity;
+    const uint32_t step = mode.low ? kLowStep : 1;
+    DrawSamples(span / step, false, image, [&](uint32_t i, uint8_t* s) {
+        LoadSample(ring, (first + i * step) % kSampleRingCapacity, kPackedSampleSize, s);
+    });
 }
 
 }  // namespace vorix::sampler

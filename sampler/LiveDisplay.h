@@ -1,10 +1,12 @@
 #pragma once
-// The recorder's live display without a window: the statistics text of the memo and the
-// preview of the newest samples, drawn into a plain image that the page shows.
+// The sampler's live display without a window: the recorder's statistics text of the memo, and
+// the preview of the newest samples (the recorder's capture, or what the player just sent to an
+// output device), drawn into a plain image that the page shows.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "devicelink/DeviceSlot.h"
 #include "devicelink/SampleRing.h"
 
 namespace vorix::sampler {
@@ -39,5 +41,12 @@ std::string MemoText(const SampleRing& ring, uint32_t elapsedMs);
 // Black, then the span of newest samples: oldest faint, newest in full colour, X mirrored,
 // lines only between two lit samples (a weighted colour above 20).
 void DrawPreview(const SampleRing& ring, PreviewMode mode, PreviewImage& image);
+
+// The player's preview of an output device; the caller holds the slot's frame mutex. While a
+// pause loop is set: the whole loop at full brightness. Otherwise the span of samples just sent
+// (before the read position, at most kOutputPreviewSpanLimit of them: older ones are already
+// overwritten by the refill), weighted and stepped like the recorder's. "off": black.
+inline constexpr uint32_t kOutputPreviewSpanLimit = 8000;
+void DrawOutputPreview(const SlotSampleRings& rings, PreviewMode mode, PreviewImage& image);
 
 }  // namespace vorix::sampler

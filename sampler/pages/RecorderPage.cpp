@@ -3,17 +3,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QImage>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 
-#include "content/PlayerShowList.h"
 #include "pagekit/FileDialogs.h"
 #include "pagekit/MessageBoxes.h"
 #include "platform/Clock.h"
@@ -22,8 +17,13 @@
 namespace vorix::sampler {
 namespace {
 
-constexpr int kImageWidth = 256;
-constexpr int kImageHeight = 256;
+template <class Control>
+Control* Make(QWidget* parent, const char* name, int x, int y, int w, int h) {
+    auto* control = new Control(parent);
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(x, y, w, h);
+    return control;
+}
 
 QString Text(const std::string& text) {
     return QString::fromStdString(text);
@@ -44,72 +44,51 @@ QString Entry(DeviceHandle handle) {
 
 }  // namespace
 
-RecorderPage::RecorderPage(pagekit::PageHost& host, QTimer& timer,
+RecorderPage::RecorderPage(pagekit::PageHost& host, QTimer& timer, SamplerSharedControls& shared,
                            std::function<void(bool)> showPlayer, QWidget* parent)
     : QWidget(parent),
       host_(host),
       timer_(timer),
       showPlayer_(std::move(showPlayer)),
       sampler_(std::make_unique<Sampler>()),
-      receiver_(std::make_unique<SampleReceiver>(*sampler_)) {
-    auto* layout = new QGridLayout(this);
-    auto named = [](QWidget* widget, const char* name) {
-        widget->setObjectName(QString::fromLatin1(name));
-        return widget;
-    };
-    active_ =
-        static_cast<QListWidget*>(named(new QListWidget(this), "CheckListBox_Active_Samplers"));
-    monitor_ =
-        static_cast<QListWidget*>(named(new QListWidget(this), "CheckListBox_Sampler_Monitor"));
-    rec_ = static_cast<QPushButton*>(named(new QPushButton("REC", this), "Button_Sampler_Rec"));
-    stop_ = static_cast<QPushButton*>(named(new QPushButton("STOP", this), "Button_Sampler_Stop"));
-    autoTrig_ = static_cast<QCheckBox*>(
-        named(new QCheckBox("AutoTrig", this), "CheckBox_Sampler_AutoTrig"));
-    path_ = static_cast<QComboBox*>(named(new QComboBox(this), "ComboBox_ADC_Path"));
-    choose_ =
-        static_cast<QPushButton*>(named(new QPushButton("...", this), "Button_SamplerShowFile"));
-    previewMode_ =
-        static_cast<QComboBox*>(named(new QComboBox(this), "ComboBox_Sampler_PreviewMode"));
-    memo_ = static_cast<QPlainTextEdit*>(named(new QPlainTextEdit(this), "Memo_Sampler"));
-    losses_ = static_cast<QPlainTextEdit*>(named(new QPlainTextEdit(this), "Memo_Sampler_Losses"));
-    image_ = static_cast<QLabel*>(named(new QLabel(this), "Image_Sampler"));
+      receiver_(std::make_unique<SampleReceiver>(*sampler_)),
+      shared_(shared) {
+    setObjectName("RecorderPage");
+    // The whole sub-page; the shared controls are placed on the sub-page beside these.
+    setGeometry(0, 0, 680, 404);
+    lower();
+    active_ = Make<QListWidget>(this, "CheckListBox_Active_Samplers", 8, 8, 180, 190);
+    monitor_ = Make<QListWidget>(this, "CheckListBox_Sampler_Monitor", 8, 206, 180, 186);
+    rec_ = Make<QPushButton>(this, "Button_Sampler_Rec", 196, 8, 64, 26);
+    rec_->setText("REC");
+    stop_ = Make<QPushButton>(this, "Button_Sampler_Stop", 266, 8, 64, 26);
+    stop_->setText("STOP");
+    autoTrig_ = Make<QCheckBox>(this, "CheckBox_Sampler_AutoTrig", 336, 8, 76, 26);
+    autoTrig_->setText("AutoTrig");
+    losses_ = Make<QPlainTextEdit>(this, "Memo_Sampler_Losses", 196, 104, 212, 288);
 
-    active_->setMinimumWidth(170);
-    monitor_->setMinimumWidth(170);
     stop_->setEnabled(false);
     autoTrig_->setChecked(true);
-    path_->setEditable(true);
-    path_->lineEdit()->setPlaceholderText("show filename");
-    path_->setToolTip("show filename");
-    for (const char* mode : kPreviewModeNames) {
-        previewMode_->addItem(QString::fromLatin1(mode));
-    }
-    previewMode_->setCurrentIndex(kPreviewModeOnStart);
-    memo_->setReadOnly(true);
     losses_->setReadOnly(true);
-    preview_.Clear(kImageWidth, kImageHeight);
-    image_->setFixedSize(kImageWidth, kImageHeight);
+    preview_ = shared_.BlankPreview();
     Refresh();
-
-    layout->addWidget(active_, 0, 0, 2, 1);
-    layout->addWidget(monitor_, 2, 0, 2, 1);
-    layout->addWidget(rec_, 0, 1);
-    layout->addWidget(stop_, 0, 2);
-    layout->addWidget(autoTrig_, 0, 3);
-    layout->addWidget(path_, 1, 1, 1, 2);
-    layout->addWidget(choose_, 1, 3);
-    layout->addWidget(previewMode_, 2, 1);
-    layout->addWidget(memo_, 3, 1, 1, 3);
-    layout->addWidget(losses_, 4, 0, 1, 4);
-    layout->addWidget(image_, 0, 4, 5, 1);
 
     connect(active_, &QListWidget::itemChanged, this, &RecorderPage::ActiveTicked);
     connect(active_, &QListWidget::currentRowChanged, this, [this] { RecorderSelected(); });
     connect(monitor_, &QListWidget::itemChanged, this, &RecorderPage::MonitorTicked);
     connect(rec_, &QPushButton::clicked, this, &RecorderPage::RecClicked);
     connect(stop_, &QPushButton::clicked, this, &RecorderPage::StopClicked);
-    connect(choose_, &QPushButton::clicked, this, &RecorderPage::ChooseShowFile);
     connect(&timer_, &QTimer::timeout, this, &RecorderPage::Refresh);
+}
+
+SamplerSharedControls::Placement RecorderPage::SharedPlacement() {
+    SamplerSharedControls::Placement where;
+    where.showPath = QRect(196, 40, 180, 24);
+    where.chooseShowFile = QRect(380, 40, 28, 24);
+    where.previewMode = QRect(196, 72, 120, 24);
+    where.image = QRect(416, 8, 256, 256);
+    where.memo = QRect(416, 272, 256, 120);
+    return where;
 }
 
 RecorderPage::~RecorderPage() {
@@ -212,7 +191,7 @@ void RecorderPage::AfterCaptureChange() {
         timer_.start();
     } else {
         timer_.stop();
-        std::fill(preview_.pixels.begin(), preview_.pixels.end(), 0u);
+        shared_.ClearPreview();
     }
     showPlayer_(!any);
     RecorderSelected();
@@ -280,8 +259,8 @@ void RecorderPage::SetListColour(const char* colour) {
 
 void RecorderPage::RecClicked() {
     const ShowAudio audio = audio_();
-    const RecStep step = sampler_->Rec(path_->currentText().toStdString(), autoTrig_->isChecked(),
-                                       audio.file, audio.offsetMs);
+    const RecStep step = sampler_->Rec(shared_.showPath()->currentText().toStdString(),
+                                       autoTrig_->isChecked(), audio.file, audio.offsetMs);
     switch (step) {
         case RecStep::NoFile:
             pagekit::ShowError(host_.windowWidget(), "No file for recording selected.");
@@ -313,7 +292,7 @@ void RecorderPage::RecClicked() {
             item->setFlags(item->flags() & ~Qt::ItemIsEnabled);
         }
     }
-    previewMode_->setCurrentIndex(kPreviewModeRecording);
+    shared_.SetPreviewMode(kPreviewModeRecording);
     stop_->setEnabled(true);
     rec_->setText("| |");
     SetListColour(sampler_->state() == SamplerState::Armed ? "yellow" : "red");
@@ -358,34 +337,37 @@ void RecorderPage::ChooseShowFile() {
     if (chosen.isEmpty()) {
         return;
     }
-    const QString folder = QFileInfo(chosen).absolutePath() + "/";
-    path_->clear();
-    for (const std::string& show : content::ShowFilesWithPrefix(folder.toStdString())) {
-        path_->addItem(Text(show));
-    }
-    path_->setEditText(chosen);
+    shared_.SetShowFolder((QFileInfo(chosen).absolutePath() + "/").toStdString());
+    shared_.DAC_Fill_Show_ComboBox();
+    shared_.showPath()->setEditText(chosen);
 }
 
 void RecorderPage::Refresh() {
+    // While a show plays, the shared memo and preview are the player's.
+    const SamplerState state = sampler_->state();
+    if (state == SamplerState::Playing || state == SamplerState::PlaybackPaused) {
+        return;
+    }
     const DeviceHandle recorder = SelectedRecorder();
     const DeviceSlot* slot = SlotOf(recorder);
-    const PreviewMode mode = PreviewModeAt(previewMode_->currentIndex());
+    const PreviewMode mode = shared_.previewMode();
     const bool showing = slot != nullptr && sampler_->Capturing(recorder) &&
                          slot->samples.recordingRing.capture.synchronised.load() != 0 &&
                          mode.span != 0;
+    if (preview_.width != shared_.image()->width() ||
+        preview_.height != shared_.image()->height()) {
+        preview_ = shared_.BlankPreview();
+    }
     if (showing) {
         const SampleRing& ring = slot->samples.recordingRing;
-        memo_->setPlainText(
+        shared_.memo()->setPlainText(
             Text(MemoText(ring, MilliTime() - sampler_->recordingStartMs())).remove('\r'));
         DrawPreview(ring, mode, preview_);
     } else {
         std::fill(preview_.pixels.begin(), preview_.pixels.end(), 0u);
     }
-    const QImage image(reinterpret_cast<const uchar*>(preview_.pixels.data()), preview_.width,
-                       preview_.height, preview_.width * 4, QImage::Format_RGB32);
-    image_->setPixmap(QPixmap::fromImage(image));
-    if (sampler_->state() == SamplerState::Recording &&
-        active_->property("listColour").toString() != "red") {
+    shared_.ShowPreview(preview_);
+    if (state == SamplerState::Recording && active_->property("listColour").toString() != "red") {
         SetListColour("red");  // the trigger fired
     }
 }

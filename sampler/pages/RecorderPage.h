@@ -1,7 +1,8 @@
 #pragma once
 // The "Recorder" sub-page of the sampler: the recorder and output lists with their capture
-// and monitor ticks, REC / STOP / AutoTrig, the show file name, and the live display (memo,
-// preview, loss report) that Timer_ADC_Sampler refreshes.
+// and monitor ticks, REC / STOP / AutoTrig, the loss report, and the live display that
+// Timer_ADC_Sampler refreshes in the shared memo and preview. The show file name, its "..."
+// button, the preview mode, the memo and the preview are the sampler's shared controls.
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -11,10 +12,9 @@
 #include "sampler/LiveDisplay.h"
 #include "sampler/SampleReceiver.h"
 #include "sampler/Sampler.h"
+#include "sampler/pages/SamplerSharedControls.h"
 
 class QCheckBox;
-class QComboBox;
-class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QPlainTextEdit;
@@ -28,8 +28,10 @@ class RecorderPage : public QWidget {
 
   public:
     // showPlayer(false) hides the Player sub-page while something captures or records.
-    RecorderPage(pagekit::PageHost& host, QTimer& timer, std::function<void(bool)> showPlayer,
-                 QWidget* parent = nullptr);
+    RecorderPage(pagekit::PageHost& host, QTimer& timer, SamplerSharedControls& shared,
+                 std::function<void(bool)> showPlayer, QWidget* parent = nullptr);
+    // Where the shared controls sit on this sub-page.
+    static SamplerSharedControls::Placement SharedPlacement();
     ~RecorderPage() override;
 
     // Start-up: the lists from the open devices, the sample receiver.
@@ -46,6 +48,9 @@ class RecorderPage : public QWidget {
         int offsetMs = 0;
     };
     void SetAudioSource(std::function<ShowAudio()> audio) { audio_ = std::move(audio); }
+    // "..." on this sub-page: the save dialog; the name goes into the show file selector and its
+    // folder becomes the show folder, whose show list is refilled.
+    void ChooseShowFile();
 
   private:
     void ActiveTicked(QListWidgetItem* item);
@@ -56,7 +61,6 @@ class RecorderPage : public QWidget {
     void AfterCaptureChange();
     void RecClicked();
     void StopClicked();
-    void ChooseShowFile();
     void Refresh();
     void SetListColour(const char* colour);
     DeviceHandle SelectedRecorder() const;
@@ -73,12 +77,8 @@ class RecorderPage : public QWidget {
     QPushButton* rec_ = nullptr;
     QPushButton* stop_ = nullptr;
     QCheckBox* autoTrig_ = nullptr;
-    QComboBox* path_ = nullptr;
-    QPushButton* choose_ = nullptr;
-    QComboBox* previewMode_ = nullptr;
-    QPlainTextEdit* memo_ = nullptr;
+    SamplerSharedControls& shared_;
     QPlainTextEdit* losses_ = nullptr;
-    QLabel* image_ = nullptr;
     PreviewImage preview_;
     bool playerNeedsReload_ = false;
 };

@@ -1,11 +1,13 @@
 #include "sampler/pages/SamplerPage.h"
 
+#include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 #include "correction/pages/ColorCorrectionPage.h"
 #include "pagekit/StartupSettings.h"
 #include "sampler/pages/RecorderPage.h"
+#include "sampler/pages/SamplerSharedControls.h"
 #include "sampler/pages/ShowPlayerPage.h"
 
 namespace vorix::sampler {
@@ -20,30 +22,64 @@ SamplerPage::SamplerPage(pagekit::PageHost& host, QWidget* parent) : Page(host, 
     subPages_ = AddSubPages("PageControl_ADC_RecPlay", {{"Player", "TabSheet_ADC_Player"},
                                                         {"Recorder", "TabSheet_ADC_Recorder"}});
     subPages_->setCurrentIndex(kPlayer);
-    correction::AddGlobalMasterLevel(host, subPages_->widget(kPlayer), 500, 10);
+    QWidget* playerTab = subPages_->widget(kPlayer);
+    QWidget* recorderTab = subPages_->widget(kRecorder);
+    shared_ = std::make_unique<SamplerSharedControls>(playerTab, host.settings().showFolder);
+    correction::AddGlobalMasterLevel(host, playerTab, 500, 10);
     QTimer* timer = AddTimer("Timer_ADC_Sampler", 40, false);
-    player_ = new ShowPlayerPage(host, timer, subPages_->widget(kPlayer));
+    player_ = new ShowPlayerPage(host, timer, *shared_, playerTab);
     connect(player_, &ShowPlayerPage::RecorderAllowed, this, [this](bool allowed) {
         subPages_->setTabVisible(kRecorder, allowed && hasRecorders_);
     });
-    QWidget* recorderTab = subPages_->widget(kRecorder);
-    auto* layout = new QVBoxLayout(recorderTab);
     recorder_ = new RecorderPage(
-        host, *timer,
+        host, *timer, *shared_,
         [this](bool visible) { subPages_->setTabVisible(kPlayer, visible && hasOutputs_); },
         recorderTab);
-    layout->addWidget(recorder_);
     recorder_->SetAudioSource([this] {
         return RecorderPage::ShowAudio{player_->audioFile(), player_->audioOffsetMs()};
     });
+    // "..." acts as the sub-page shown says.
+    connect(shared_->chooseShowFile(), &QPushButton::clicked, this, [this] {
+        if (subPages_->currentIndex() == kPlayer) {
+            player_->ChooseShowFile();
+        } else {
+            recorder_->ChooseShowFile();
+        }
+    });
+    connect(shared_->chooseShowFile(), &QPushButton::customContextMenuRequested, this,
+            [this](const QPoint& at) { player_->ShowFileMenu(at); });
+    SubPageShown(kPlayer);
     // Leaving the player closes its streams; coming back loads the show again.
     connect(subPages_, &QTabWidget::currentChanged, this, [this](int index) {
+        SubPageShown(index);
         if (index == kPlayer) {
             player_->Entered();
         } else {
             player_->Left();
         }
     });
+}
+
+SamplerPage::~SamplerPage() {
+    // The sub-pages use the shared controls up to their end.
+    delete player_;
+    delete recorder_;
+}
+
+void SamplerPage::SubPageShown(int index) {
+    for (int i = 0; i < subPages_->count(); ++i) {
+        const bool highlighted = i == index;
+        subPages_->widget(i)->setProperty("highlighted", highlighted);
+        subPages_->tabBar()->setTabTextColor(
+            i, highlighted ? subPages_->palette().color(QPalette::Highlight) : QColor());
+    }
+    if (index == kPlayer) {
+        shared_->PlaceOn(subPages_->widget(kPlayer), ShowPlayerPage::SharedPlacement());
+        shared_->chooseShowFile()->setContextMenuPolicy(Qt::CustomContextMenu);
+    } else if (index == kRecorder) {
+        shared_->PlaceOn(subPages_->widget(kRecorder), RecorderPage::SharedPlacement());
+        shared_->chooseShowFile()->setContextMenuPolicy(Qt::NoContextMenu);
+    }
 }
 
 void SamplerPage::Start() {

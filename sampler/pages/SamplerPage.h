@@ -1,6 +1,8 @@
 #pragma once
-// The "Sampler" page, sub-pages "Player" and "Recorder", and the sampler's timer
-// Timer_ADC_Sampler.
+// The "Sampler" page, sub-pages "Player" and "Recorder", the controls they share (placed on
+// the sub-page shown) and the sampler's timer Timer_ADC_Sampler.
+#include <memory>
+
 #include "pagekit/Page.h"
 
 class QTabWidget;
@@ -8,12 +10,14 @@ class QTabWidget;
 namespace vorix::sampler {
 
 class RecorderPage;
+class SamplerSharedControls;
 
 class SamplerPage : public pagekit::Page {
     Q_OBJECT
 
   public:
     explicit SamplerPage(pagekit::PageHost& host, QWidget* parent = nullptr);
+    ~SamplerPage() override;
 
     // "Sampler_Player" and "Sampler_Recorder", each with its sub-page.
     bool OpensAsDefaultPage(const std::string& name) override;
@@ -30,6 +34,11 @@ class SamplerPage : public pagekit::Page {
     }
 
   private:
+    // The sub-page at index is shown: it alone is highlighted, the shared controls move onto it,
+    // and "..." has the file popup menu only on the Player.
+    void SubPageShown(int index);
+
+    std::unique_ptr<SamplerSharedControls> shared_;
     QTabWidget* subPages_ = nullptr;
     bool hasOutputs_ = false;
     bool hasRecorders_ = false;

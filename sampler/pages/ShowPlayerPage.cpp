@@ -3,13 +3,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -23,6 +23,7 @@
 #include "pagekit/MessageBoxes.h"
 #include "pagekit/ShowFloor.h"
 #include "pagekit/StartupSettings.h"
+#include "sampler/LiveDisplay.h"
 #include "sampler/PlayerControls.h"
 #include "sampler/Sampler.h"
 #include "sampler/SamplerShowFile.h"
@@ -31,8 +32,6 @@ namespace vorix::sampler {
 namespace {
 
 constexpr int kMouseWakePixels = 50;
-constexpr int kPreviewSamples = 2000;
-constexpr int kLitLevel = 20;
 
 AudioPlayerOptions AudioOptions(const pagekit::PageHost& host) {
     AudioPlayerOptions options;
@@ -82,23 +81,20 @@ void Colour(QLineEdit* edit, AudioLoadColour colour) {
 
 }  // namespace
 
-ShowPlayerPage::ShowPlayerPage(pagekit::PageHost& host, QTimer* timer, QWidget* parent)
+ShowPlayerPage::ShowPlayerPage(pagekit::PageHost& host, QTimer* timer,
+                               SamplerSharedControls& shared, QWidget* parent)
     : QWidget(parent),
       host_(host),
       timer_(timer),
       audioPlayer_(AudioOptions(host)),
       player_(std::make_unique<ShowPlayer>(&audio_, control_, time_)),
-      monitors_(SystemMonitorPower()) {
+      monitors_(SystemMonitorPower()),
+      shared_(shared) {
     setObjectName("ShowPlayerPage");
-    // The whole sub-page, below the controls already on it (Master Brightness).
+    // The whole sub-page, below the controls already on it (Master Brightness, the shared
+    // controls).
     setGeometry(0, 0, 680, 392);
     lower();
-    showPath_ = Make<QComboBox>(this, "ComboBox_ADC_Path", 8, 8, 340, 24);
-    showPath_->setEditable(true);
-    showPath_->setToolTip("show filename");
-    showFileButton_ = Make<QPushButton>(this, "Button_SamplerShowFile", 352, 8, 28, 24);
-    showFileButton_->setText("...");
-    showFileButton_->setContextMenuPolicy(Qt::CustomContextMenu);
     fileMenu_ = new QMenu(this);
     fileMenu_->setObjectName("PopupMenu_File_IO");
     fileMenu_->addAction("reload show", this, [this] { Load(); });
@@ -136,36 +132,15 @@ ShowPlayerPage::ShowPlayerPage(pagekit::PageHost& host, QTimer* timer, QWidget* 
         Label(this, "Label_DAC_Volume", QString::fromStdString(VolumeLabel(1000)), 8, 264, 180);
     volume_ = TrackBar(this, "TrackBar_DAC_Player_Volume", 8, 282, 180, 1, 1000, 1000);
     offsetLabel_ = Label(this, "Label_DAC_Offset", "Audio Offset", 196, 264, 184);
+    offsetLabel_->installEventFilter(this);
     offset_ = TrackBar(this, "TrackBar_DAC_Player_Offset", 196, 282, 184, -2000, 2000, 0);
     offset_->setToolTip(
         "positive offset: Audio starts before ILDA; negative offset: ILDA starts before Audio");
     Label(this, "Label_DAC_Pause_Len", "Pause length", 8, 312, 180);
     pauseLength_ = TrackBar(this, "TrackBar_DAC_Pause_Len", 8, 330, 180, 1, 30, 3);
-    memo_ = Make<QPlainTextEdit>(this, "Memo_Sampler", 528, 184, 144, 200);
-    memo_->setReadOnly(true);
-    memo_->setLineWrapMode(QPlainTextEdit::NoWrap);  // one figure per line, as written
-    image_ = Make<QLabel>(this, "Image_Sampler", 392, 184, 128, 128);
-    QPixmap black(image_->size());
-    black.fill(Qt::black);
-    image_->setPixmap(black);
     showPosition_ = findChild<QLabel*>("Label42");
 
-    connect(showPath_, &QComboBox::currentTextChanged, this, [this] { ShowChanged(); });
-    connect(showFileButton_, &QPushButton::clicked, this, [this] {
-        const QString name = pagekit::Dialogs().OpenFileName(
-            this, "Select name of sampler show file to be loaded", "Laser Sample Show (*.ini)");
-        if (name.isEmpty()) {
-            return;
-        }
-        QString file = name;
-        if (QFileInfo(file).suffix().isEmpty()) {
-            file += ".ini";
-        }
-        DAC_Fill_Show_ComboBox();
-        showPath_->setCurrentText(file);  // loads the show
-    });
-    connect(showFileButton_, &QPushButton::customContextMenuRequested, this,
-            [this](const QPoint& at) { fileMenu_->popup(showFileButton_->mapToGlobal(at)); });
+    connect(shared_.showPath(), &QComboBox::currentTextChanged, this, [this] { ShowChanged(); });
     connect(audioButton_, &QPushButton::clicked, this, [this] {
         const QString name =
             pagekit::Dialogs().OpenFileName(this, "Choose audio file", "Audio (*.mp3 *.wav)");
@@ -211,8 +186,46 @@ void ShowPlayerPage::SetMonitorPower(std::unique_ptr<MonitorPower> power) {
     monitors_ = std::move(power);
 }
 
+SamplerSharedControls::Placement ShowPlayerPage::SharedPlacement() {
+    SamplerSharedControls::Placement where;
+    where.showPath = QRect(8, 8, 340, 24);
+    where.chooseShowFile = QRect(352, 8, 28, 24);
+    // Beside the Master Brightness; the memo wide enough for its longest line.
+    where.image = QRect(392, 40, 128, 128);
+    where.previewMode = QRect(392, 176, 128, 24);
+    where.memo = QRect(392, 208, 280, 184);
+    return where;
+}
+
 void ShowPlayerPage::Start() {
-    DAC_Fill_Show_ComboBox();
+    shared_.DAC_Fill_Show_ComboBox();
+}
+
+void ShowPlayerPage::ChooseShowFile() {
+    const QString name = pagekit::Dialogs().OpenFileName(
+        this, "Select name of sampler show file to be loaded", "Laser Sample Show (*.ini)");
+    if (name.isEmpty()) {
+        return;
+    }
+    QString file = name;
+    if (QFileInfo(file).suffix().isEmpty()) {
+        file += ".ini";
+    }
+    shared_.SetShowFolder((QFileInfo(file).absolutePath() + "/").toStdString());
+    shared_.DAC_Fill_Show_ComboBox();
+    shared_.showPath()->setCurrentText(file);  // loads the show
+}
+
+void ShowPlayerPage::ShowFileMenu(const QPoint& at) {
+    fileMenu_->popup(shared_.chooseShowFile()->mapToGlobal(at));
+}
+
+bool ShowPlayerPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == offsetLabel_ && event->type() == QEvent::MouseButtonPress) {
+        offset_->setFocus(Qt::MouseFocusReason);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ShowPlayerPage::showEvent(QShowEvent* event) {
@@ -246,19 +259,15 @@ void ShowPlayerPage::RefreshOutputs() {
     player_->SetOutputs(outputs);
 }
 
-void ShowPlayerPage::DAC_Fill_Show_ComboBox() {
-    const QString text = showPath_->currentText();
-    const QSignalBlocker quiet(showPath_);
-    showPath_->clear();
-    showNames_.clear();
-    for (const std::string& file : ListShowFiles(host_.settings().showFolder)) {
-        showPath_->addItem(QString::fromStdString(file));
-        showNames_.push_back(ShowNameOf(file));
+void ShowPlayerPage::ShowChanged() {
+    if (!shown_) {
+        reloadPending_ = true;  // chosen on the Recorder sub-page: loaded when this one shows
+        return;
     }
-    showPath_->setCurrentText(text);
+    LoadChosen();
 }
 
-void ShowPlayerPage::ShowChanged() {
+void ShowPlayerPage::LoadChosen() {
     Load();
     if (autoPlay_->isChecked()) {
         PressPlay();
@@ -266,22 +275,23 @@ void ShowPlayerPage::ShowChanged() {
 }
 
 void ShowPlayerPage::SelectShow(int index) {
+    QComboBox* shows = shared_.showPath();
     {
-        const QSignalBlocker quiet(showPath_);
-        if (index < showPath_->count()) {
-            showPath_->setCurrentIndex(index);
+        const QSignalBlocker quiet(shows);
+        if (index < shows->count()) {
+            shows->setCurrentIndex(index);
         } else {
-            showPath_->setCurrentIndex(-1);
-            showPath_->setEditText({});
+            shows->setCurrentIndex(-1);
+            shows->setEditText({});
         }
     }
-    ShowChanged();
+    LoadChosen();  // the web control's choice loads whichever sub-page is shown
 }
 
 void ShowPlayerPage::Load() {
     RefreshOutputs();
     const bool wasPlaying = player_->playing();
-    const LoadedDacShow& show = player_->Load(showPath_->currentText().toStdString());
+    const LoadedDacShow& show = player_->Load(shared_.showPath()->currentText().toStdString());
     if (wasPlaying) {
         ShowStopped();
     }
@@ -430,54 +440,22 @@ void ShowPlayerPage::OnTimer() {
     }
     showPosition_->setText(QString::fromStdString(
         ShowPositionText(words.showTime.load(), player_->loaded().windows.showLength)));
-    memo_->setPlainText(
+    shared_.memo()->setPlainText(
         QString::fromStdString(PlayerMemoText(words, player_->loaded())).remove('\r'));
     DrawPreview();
 }
 
 void ShowPlayerPage::DrawPreview() {
-    QPixmap picture(image_->size());
-    picture.fill(Qt::black);
+    PreviewImage picture = shared_.BlankPreview();
     const int row = devices_->currentRow();
     const std::vector<DeviceHandle>& outputs = player_->outputs();
     DeviceSlot* slot =
         row >= 0 && row < static_cast<int>(outputs.size()) ? SlotOf(outputs[row]) : nullptr;
     if (slot != nullptr && player_->StreamOf(static_cast<size_t>(row)) >= 0) {
-        QPainter painter(&picture);
-        const double w = picture.width() / 4095.0;
-        const double h = picture.height() / 4095.0;
-        std::lock_guard<std::mutex> guard(slot->frames.frameMutex);
-        const SlotSampleRings& rings = slot->samples;
-        const uint32_t loop = rings.pauseLoopLength.load();
-        const int count = loop != 0 ? static_cast<int>(loop) : kPreviewSamples;
-        QPointF previous;
-        bool previousLit = false;
-        for (int i = 0; i < count; ++i) {
-            PackedSample s{};
-            if (loop != 0) {
-                s = rings.pauseLoop[i];
-            } else {
-                const uint32_t at = (rings.outputRing.readPosition + kSampleRingCapacity -
-                                     static_cast<uint32_t>(count - i)) %
-                                    kSampleRingCapacity;
-                std::memcpy(s.bytes, rings.outputRing.samples + at * kPackedSampleSize, 6);
-            }
-            const double weight = loop != 0 ? 1.0 : static_cast<double>(i) / (count - 1);
-            const QColor colour(static_cast<int>(SampleRed(s) * weight),
-                                static_cast<int>(SampleGreen(s) * weight),
-                                static_cast<int>(SampleBlue(s) * weight));
-            const QPointF point(w * (4095 - SampleX(s)), h * SampleY(s));
-            const bool lit =
-                colour.red() > kLitLevel || colour.green() > kLitLevel || colour.blue() > kLitLevel;
-            if (lit && previousLit) {
-                painter.setPen(colour);
-                painter.drawLine(previous, point);
-            }
-            previous = point;
-            previousLit = lit;
-        }
+        const std::lock_guard<std::mutex> guard(slot->frames.frameMutex);
+        DrawOutputPreview(slot->samples, shared_.previewMode(), picture);
     }
-    image_->setPixmap(picture);
+    shared_.ShowPreview(picture);
 }
 
 std::string ShowPlayerPage::audioFile() const {
@@ -523,12 +501,14 @@ void ShowPlayerPage::Stop() {
 }
 
 void ShowPlayerPage::Left() {
+    shown_ = false;
     Stop();
     player_->CloseStreams();
     reloadPending_ = true;
 }
 
 void ShowPlayerPage::Entered() {
+    shown_ = true;
     if (reloadPending_) {
         Load();
     }

@@ -15,16 +15,15 @@
 #include "sampler/ShowAudio.h"
 #include "sampler/ShowOutputControl.h"
 #include "sampler/ShowPlayer.h"
+#include "sampler/pages/SamplerSharedControls.h"
 
 class QCheckBox;
 class QShowEvent;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
 class QMessageBox;
-class QPlainTextEdit;
 class QPushButton;
 class QSlider;
 class QTimer;
@@ -35,17 +34,25 @@ class ShowPlayerPage : public QWidget {
     Q_OBJECT
 
   public:
-    // timer: the sampler's display timer (Timer_ADC_Sampler), shared with the recorder.
-    ShowPlayerPage(pagekit::PageHost& host, QTimer* timer, QWidget* parent = nullptr);
+    // timer: the sampler's display timer (Timer_ADC_Sampler), shared with the recorder, as are
+    // the shared controls (the show file selector, its "...", the preview mode, memo, image).
+    ShowPlayerPage(pagekit::PageHost& host, QTimer* timer, SamplerSharedControls& shared,
+                   QWidget* parent = nullptr);
+    // Where the shared controls sit on this sub-page.
+    static SamplerSharedControls::Placement SharedPlacement();
     ~ShowPlayerPage() override;
 
     // The devices are open: the output device list and the show list.
     void Start();
     // The window closes: the show stops (its devices end dark), the monitors come back on.
     void Stop();
-    // The sub-page is left (files closed, the show reloads on return) or entered.
+    // The sub-page is left (files closed, the show reloads on return) or entered. While it is
+    // not shown, a change of the show file selector only marks the show for reloading.
     void Left();
     void Entered();
+    // "..." on this sub-page: the open dialog, then the show is loaded. Its popup menu.
+    void ChooseShowFile();
+    void ShowFileMenu(const QPoint& at);
     // Where the monitors are switched; tests hand in a fake.
     void SetMonitorPower(std::unique_ptr<MonitorPower> power);
 
@@ -62,10 +69,7 @@ class ShowPlayerPage : public QWidget {
     QSlider* volumeBar() const { return volume_; }
     QSlider* positionBar() const { return position_; }
     // The show files of ComboBox_ADC_Path without folder and extension, item by item.
-    const std::vector<std::string>& showNames() const { return showNames_; }
-    // Lists the show folder's show files into ComboBox_ADC_Path and the show names; the
-    // selector's text stays.
-    void DAC_Fill_Show_ComboBox();
+    const std::vector<std::string>& showNames() const { return shared_.showNames(); }
 
   Q_SIGNALS:
     // The "Recorder" sub-page is hidden while a show plays.
@@ -73,11 +77,14 @@ class ShowPlayerPage : public QWidget {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    // A click on Label_DAC_Offset moves the focus to the offset track bar.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void RefreshOutputs();
     void Load();
     void ShowChanged();  // ComboBox_ADC_Path's change handler
+    void LoadChosen();   // loads the show chosen, then PLAY with AutoPlay
     void PressPlay();
     void PressStop();
     void ShowStopped();
@@ -98,14 +105,13 @@ class ShowPlayerPage : public QWidget {
     std::unique_ptr<MonitorPower> monitors_;
     bool blanked_ = false;
     QPoint blankedAt_;
+    SamplerSharedControls& shared_;
     bool reloadPending_ = false;
+    bool shown_ = true;  // the sub-page shown
     bool fillingDevices_ = false;
     size_t listed_ = SIZE_MAX;  // devices the output list was made from
-    std::vector<std::string> showNames_;
 
-    QComboBox* showPath_ = nullptr;
     QCheckBox* autoPlay_ = nullptr;
-    QPushButton* showFileButton_ = nullptr;
     QMenu* fileMenu_ = nullptr;
     QPushButton* audioButton_ = nullptr;
     QLineEdit* audioEdit_ = nullptr;
@@ -122,8 +128,6 @@ class ShowPlayerPage : public QWidget {
     QCheckBox* loop_ = nullptr;
     QCheckBox* blackout_ = nullptr;
     QLabel* showPosition_ = nullptr;
-    QPlainTextEdit* memo_ = nullptr;
-    QLabel* image_ = nullptr;
     QMessageBox* blackoutMessage_ = nullptr;
 };
 

@@ -1,5 +1,6 @@
 #include "platform/MonitorPower.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -67,31 +68,81 @@ TEST(MonitorPowerTest, WithoutAnX11DisplayItSaysWhyAndSwitchesNothing) {
     }
 }
 
-// A real X server without a screen (Xvfb, when installed): it offers no power management in
-// the builds we know, which must read as "not available"; one that does must switch.
-TEST(MonitorPowerTest, VirtualX11ServerIsAskedForPowerManagement) {
+// The power level a display reports through the DPMS extension, read the way a separate
+// program would; nullopt when the display or the extension is missing.
+std::optional<unsigned short> PowerLevel(const std::string& display) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    void* xext = dlopen("libXext.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (x11 == nullptr || xext == nullptr) {
+        return std::nullopt;
+    }
+    auto open = reinterpret_cast<void* (*)(const char*)>(dlsym(x11, "XOpenDisplay"));
+    auto close = reinterpret_cast<int (*)(void*)>(dlsym(x11, "XCloseDisplay"));
+    auto query = reinterpret_cast<int (*)(void*, int*, int*)>(dlsym(xext, "DPMSQueryExtension"));
+    auto info =
+        reinterpret_cast<int (*)(void*, unsigned short*, unsigned char*)>(dlsym(xext, "DPMSInfo"));
+    if (open == nullptr || close == nullptr || query == nullptr || info == nullptr) {
+        return std::nullopt;
+    }
+    void* connection = open(display.c_str());
+    if (connection == nullptr) {
+        return std::nullopt;
+    }
+    int event = 0;
+    int error = 0;
+    unsigned short level = 0;
+    unsigned char enabled = 0;
+    const bool known =
+        query(connection, &event, &error) != 0 && info(connection, &level, &enabled) != 0;
+    close(connection);
+    return known ? std::optional<unsigned short>(level) : std::nullopt;
+}
+
+// The first complete line of digits in text: the display number Xvfb announces.
+std::string DisplayNumberIn(const std::string& text) {
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos;
+         start = end + 1, end = text.find('\n', start)) {
+        const std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos) {
+            return line;
+        }
+    }
+    return {};
+}
+
+// A real X server without a screen (Xvfb, when installed), on a display number it picks itself
+// and asked for the DPMS extension. Where it offers power management, Blank leaves the display
+// off (level 3) and Wake on (level 0); where it does not (Debian's Xvfb builds so far), that
+// must read as "not available", and the switching itself is skipped.
+TEST(MonitorPowerTest, VirtualX11ServerIsSwitchedOffAndOnThroughDpms) {
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "Xvfb is not installed";
     }
-    const int number = 300 + static_cast<int>(getpid() % 600);
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    ASSERT_FALSE(std::filesystem::exists(socket)) << "display :" << number << " is in use";
-    testing::ChildProcess server({"Xvfb", ":" + std::to_string(number), "-nolisten", "tcp"});
-    for (int i = 0; i < 500 && !std::filesystem::exists(socket) && server.Running(); ++i) {
-        usleep(10'000);
+    // -displayfd 1: the server writes the display number it chose to its standard output.
+    testing::ChildProcess server(
+        {"Xvfb", "-displayfd", "1", "-nolisten", "tcp", "+extension", "DPMS"});
+    std::string number;
+    for (int i = 0; i < 200 && number.empty() && server.Running(); ++i) {
+        server.WaitForOutput("\n", 50);
+        number = DisplayNumberIn(server.printed());
     }
-    ASSERT_TRUE(std::filesystem::exists(socket)) << server.printed();
+    ASSERT_FALSE(number.empty()) << server.printed();
+    const std::string display = ":" + number;
 
-    const SessionVariables session(":" + std::to_string(number), std::nullopt, "x11");
+    const SessionVariables session(display, std::nullopt, "x11");
     const std::unique_ptr<MonitorPower> power = SystemMonitorPower();
-    if (power->Available()) {
-        EXPECT_TRUE(power->Blank());
-        EXPECT_TRUE(power->Wake());
-    } else {
+    if (!power->Available()) {
+        EXPECT_FALSE(PowerLevel(display).has_value()) << "the display has DPMS";
         EXPECT_NE(power->Reason().find("no monitor power management"), std::string::npos)
             << power->Reason();
         EXPECT_FALSE(power->Blank());
+        GTEST_SKIP() << "this Xvfb offers no DPMS: the power levels are not checked";
     }
+    EXPECT_TRUE(power->Blank());
+    EXPECT_EQ(PowerLevel(display), std::optional<unsigned short>(3));  // off
+    EXPECT_TRUE(power->Wake());
+    EXPECT_EQ(PowerLevel(display), std::optional<unsigned short>(0));  // on
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // seek moves all of them and the audio, the laser waits for its offset, a pause repeats a dark-
 // returning loop, and STOP (also from the pause) leaves the devices out of sample output and
 // dark. The streams carry their sample indices, so each received sample tells its show time.
+// Shows with 20 s of audio (WAV, MP3 made with lame, speech made with espeak-ng) play into their
+// last seconds after a seek and end by themselves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +30,7 @@
 #include "platform/AudioPlayer.h"
 #include "sampler/Sampler.h"
 #include "sampler/ShowPlayer.h"
+#include "support/ChildProcess.h"
 #include "support/DeviceAttach.h"
 #include "support/SampleShowWriter.h"
 #include "support/WavWriter.h"
@@ -313,6 +318,134 @@ TEST_F(ShowPlaybackEndToEnd, ADeviceLeavesAndRejoinsWhilePlaying) {
     EXPECT_LT(std::abs(MedianIndexDifference(received[0], rejoined)), 500.0);
     ExpectOutOfSampleOutputAndDark();
 }
+
+// The audio of a show, made at test time.
+enum class AudioKind : uint8_t { kWav, kMp3, kSpeech };
+
+struct AudioCase {
+    const char* name;
+    AudioKind kind;
+};
+
+// Makes the audio file name in folder; its length in ms (0: the tool is missing).
+int64_t MakeAudio(AudioKind kind, const std::filesystem::path& folder, const std::string& name) {
+    const std::string wav = (folder / "tone.wav").string();
+    const std::string out = (folder / name).string();
+    testing::WavTone tone;
+    tone.frames = 44100 * 20;  // 20.000 s
+    switch (kind) {
+        case AudioKind::kWav:
+            return testing::WriteWav(out, tone) ? 20000 : 0;
+        case AudioKind::kMp3:
+            if (std::system("command -v lame >/dev/null 2>&1") != 0 ||
+                !testing::WriteWav(wav, tone) ||
+                std::system(("lame --quiet -b 64 '" + wav + "' '" + out + "'").c_str()) != 0) {
+                return 0;
+            }
+            return 20000;
+        case AudioKind::kSpeech: {
+            if (std::system("command -v espeak-ng >/dev/null 2>&1") != 0) {
+                return 0;
+            }
+            // Slow speech of some seconds; its length is what the WAV file holds.
+            int status = 0;
+            testing::RunCommand("espeak-ng -s 90 -w '" + out +
+                                    "' 'The laser show starts now. Three, two, one. The show "
+                                    "plays in step with this voice until its very end.'",
+                                &status);
+            std::ifstream in(out, std::ios::binary);
+            char header[44];
+            if (status != 0 || !in.read(header, sizeof header)) {
+                return 0;
+            }
+            uint32_t byteRate = 0;
+            std::memcpy(&byteRate, header + 28, 4);
+            const auto size = static_cast<int64_t>(std::filesystem::file_size(out)) - 44;
+            return byteRate == 0 ? 0 : size * 1000 / byteRate;
+        }
+    }
+    return 0;
+}
+
+class ShowAudioEndToEnd : public ShowPlaybackEndToEnd,
+                          public ::testing::WithParamInterface<AudioCase> {};
+
+// The show's streams are as long as its audio: the show plays to the audio's end. A seek to
+// 1.5 s before the end moves all three devices and the audio there; the show then ends by
+// itself, and the devices are out of sample output and dark.
+TEST_P(ShowAudioEndToEnd, PlaysIntoItsLastSecondsAndEnds) {
+    const std::string audioName = GetParam().kind == AudioKind::kMp3 ? "audio.mp3" : "audio.wav";
+    const int64_t audioMs = MakeAudio(GetParam().kind, folder_.path(), audioName);
+    if (audioMs == 0) {
+        GTEST_SKIP() << "the tool making this audio is not installed";
+    }
+    const auto samples = static_cast<uint32_t>(audioMs * 100);
+    ASSERT_TRUE(testing::WriteSampleStream((folder_.path() / "show_01.lsd").string(),
+                                           {samples, 3, 0, 6, 0}));
+    ASSERT_TRUE(testing::WriteSampleStream((folder_.path() / "show_02.lsd").string(),
+                                           {samples, 3, 3, 9, 0}));
+    testing::ShowFileSpec spec;
+    spec.audioFile = audioName;
+    spec.streams = {{"show_01.lsd", "R1", "", ""}, {"show_02.lsd", "R2", "", ""}};
+    spec.projectors = {{"01", ids_[0], "", ""}, {"01", ids_[1], "", ""}, {"02", ids_[2], "", ""}};
+    const std::string path = (folder_.path() / "show.ini").string();
+    ASSERT_TRUE(testing::WriteShowFile(path, spec));
+
+    const LoadedDacShow& show = player_->Load(path);
+    ASSERT_TRUE(show.messages.empty());
+    // The decoder's length: MP3 frames and encoder padding may add a few tens of ms.
+    EXPECT_NEAR(show.audio.lengthMs, audioMs, 100);
+    const int64_t showLength = show.windows.showLength;
+    ASSERT_GE(showLength, audioMs - 10);
+    ASSERT_EQ(player_->Play(0), PlayStep::kStarted);
+    WaitMs(600);
+    const int position = static_cast<int>((showLength - 1500) * 1000 / showLength);
+    const int64_t target = position * showLength / 1000;
+    player_->Seek(position);
+    const double seekAt = SteadyMs();
+    WaitMs(600);
+    std::string heard;
+    ASSERT_EQ(audioPlayer_.Send("status VorixAudio position", &heard), AudioResult::kOk);
+    EXPECT_NEAR(std::atoi(heard.c_str()), target + 50 + 600, 200);
+    EXPECT_EQ(WatchdogParkedNow(), 0u);
+    // The display's timer ends the show.
+    TickOutcome outcome = TickOutcome::kNothing;
+    for (int i = 0; i < 200 && outcome != TickOutcome::kEnded; ++i) {
+        WaitMs(40);
+        outcome = player_->Tick(false);
+    }
+    EXPECT_EQ(outcome, TickOutcome::kEnded);
+    EXPECT_EQ(SharedSamplerState().load(), SamplerState::Idle);
+
+    const auto received = ReceivedSamples();
+    for (int d = 0; d < kDevices; ++d) {
+        const std::vector<LitSample>& got = received[d];
+        ASSERT_GT(got.size(), 100000u) << d;
+        EXPECT_LE(got.front().index, 5000u + 200u) << d;  // from the start
+        int jumps = 0;
+        for (size_t i = 1; i < got.size(); ++i) {
+            if (got[i].index != got[i - 1].index + 1) {
+                ++jumps;
+                EXPECT_GE(got[i].arrivalMs, seekAt - 20) << d;
+                EXPECT_NEAR(got[i].index, (target + 50) * 100.0, 3000.0) << d;
+            }
+        }
+        if (!kSlowedDown) {
+            EXPECT_EQ(jumps, 1) << d;
+        }
+        // Up to the stream's last second.
+        EXPECT_GT(got.back().index + 100000u, samples) << d;
+    }
+    ExpectOutOfSampleOutputAndDark();
+}
+
+INSTANTIATE_TEST_SUITE_P(Audio, ShowAudioEndToEnd,
+                         ::testing::Values(AudioCase{"Wav20s", AudioKind::kWav},
+                                           AudioCase{"Mp320s", AudioKind::kMp3},
+                                           AudioCase{"Speech", AudioKind::kSpeech}),
+                         [](const ::testing::TestParamInfo<AudioCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 }  // namespace
 }  // namespace vorix::sampler

@@ -5,6 +5,7 @@
 // frameworks, so that the benchmarks can use it.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -54,13 +55,12 @@ inline bool WriteSampleStream(const std::string& path, const SampleStreamSpec& s
     if (spec.headerType == 2 || spec.headerType == 4) {
         bytes.resize(64, 0);
     }
-    bytes.reserve(bytes.size() + static_cast<size_t>(spec.samples) * spec.elementSize);
-    for (uint32_t i = 0; i < spec.samples; ++i) {
+    // Filled in place: shows of many seconds are written quickly in sanitizer builds too.
+    size_t at = bytes.size();
+    bytes.resize(at + static_cast<size_t>(spec.samples) * spec.elementSize, 0x5A);
+    for (uint32_t i = 0; i < spec.samples; ++i, at += spec.elementSize) {
         const PackedSample sample = IndexedSample(spec.firstIndex + i);
-        bytes.insert(bytes.end(), sample.bytes, sample.bytes + 6);
-        for (uint32_t extra = 6; extra < spec.elementSize; ++extra) {
-            bytes.push_back(0x5A);
-        }
+        std::memcpy(bytes.data() + at, sample.bytes, 6);
     }
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()),
