@@ -65,7 +65,8 @@ RecorderPage::RecorderPage(pagekit::PageHost& host, QTimer& timer, SamplerShared
     stop_->setText("STOP");
     autoTrig_ = Make<QCheckBox>(this, "CheckBox_Sampler_AutoTrig", 336, 8, 76, 26);
     autoTrig_->setText("AutoTrig");
-    losses_ = Make<QPlainTextEdit>(this, "Memo_Sampler_Losses", 196, 104, 212, 288);
+    // Below "Master Brightness", which the shared controls place at (196, 104).
+    losses_ = Make<QPlainTextEdit>(this, "Memo_Sampler_Losses", 196, 280, 212, 112);
 
     stop_->setEnabled(false);
     autoTrig_->setChecked(true);
@@ -88,6 +89,7 @@ SamplerSharedControls::Placement RecorderPage::SharedPlacement() {
     where.previewMode = QRect(196, 72, 120, 24);
     where.image = QRect(416, 8, 256, 256);
     where.memo = QRect(416, 272, 256, 120);
+    where.masterLevel = QPoint(196, 104);
     return where;
 }
 

@@ -25,7 +25,9 @@ SamplerPage::SamplerPage(pagekit::PageHost& host, QWidget* parent) : Page(host, 
     QWidget* playerTab = subPages_->widget(kPlayer);
     QWidget* recorderTab = subPages_->widget(kRecorder);
     shared_ = std::make_unique<SamplerSharedControls>(playerTab, host.settings().showFolder);
-    correction::AddGlobalMasterLevel(host, playerTab, 500, 10);
+    correction::AddGlobalMasterLevel(host, playerTab, 0, 0);
+    shared_->AdoptMasterLevel(playerTab->findChild<QWidget*>("Label_Glb_Master_Lev"),
+                              playerTab->findChild<QWidget*>("TrackBar_Glb_Master_Lev"));
     QTimer* timer = AddTimer("Timer_ADC_Sampler", 40, false);
     player_ = new ShowPlayerPage(host, timer, *shared_, playerTab);
     connect(player_, &ShowPlayerPage::RecorderAllowed, this, [this](bool allowed) {

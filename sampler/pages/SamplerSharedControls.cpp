@@ -49,6 +49,11 @@ SamplerSharedControls::SamplerSharedControls(QWidget* parent, std::string showFo
     image_ = Make<QLabel>(parent, "Image_Sampler");
 }
 
+void SamplerSharedControls::AdoptMasterLevel(QWidget* label, QWidget* trackBar) {
+    masterLabel_ = label;
+    masterTrackBar_ = trackBar;
+}
+
 void SamplerSharedControls::PlaceOn(QWidget* subPage, const Placement& where) {
     Move(showPath_, subPage, where.showPath);
     Move(chooseShowFile_, subPage, where.chooseShowFile);
@@ -56,6 +61,12 @@ void SamplerSharedControls::PlaceOn(QWidget* subPage, const Placement& where) {
     Move(memo_, subPage, where.memo);
     Move(image_, subPage, where.image);
     image_->setFixedSize(where.image.size());
+    if (masterLabel_ != nullptr && masterTrackBar_ != nullptr) {
+        // The track bar keeps its place under the label, as the correction controls made it.
+        const QPoint below = masterTrackBar_->pos() - masterLabel_->pos();
+        Move(masterLabel_, subPage, QRect(where.masterLevel, masterLabel_->size()));
+        Move(masterTrackBar_, subPage, QRect(where.masterLevel + below, masterTrackBar_->size()));
+    }
     ClearPreview();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The controls the sampler's two sub-pages share, one object each: the show file name
 // (ComboBox_ADC_Path) with its "..." button (Button_SamplerShowFile), the preview mode, the
-// memo (Memo_Sampler) and the preview image (Image_Sampler). The Sampler page places them on
+// memo (Memo_Sampler), the preview image (Image_Sampler) and "Master Brightness"
+// (TrackBar_Glb_Master_Lev with its label). The Sampler page places them on
 // whichever sub-page is shown; each sub-page says where they go on it. The show folder and its
 // show list (DAC_Fill_Show_ComboBox) live here too, so that a show file chosen on either
 // sub-page is the one the other sub-page and the web control see.
+#include <QPoint>
 #include <QRect>
 #include <string>
 #include <vector>
@@ -28,10 +30,15 @@ class SamplerSharedControls {
         QRect previewMode;
         QRect memo;
         QRect image;
+        QPoint masterLevel;  // the label's top left; the track bar hangs below it
     };
 
     // The controls start on parent; showFolder is the ShowFolder at start-up.
     SamplerSharedControls(QWidget* parent, std::string showFolder);
+
+    // Takes "Master Brightness" (label and track bar, made by the correction controls) into
+    // the shared controls.
+    void AdoptMasterLevel(QWidget* label, QWidget* trackBar);
 
     // Moves every shared control onto subPage, at its places there.
     void PlaceOn(QWidget* subPage, const Placement& where);
@@ -68,6 +75,8 @@ class SamplerSharedControls {
     QComboBox* previewMode_ = nullptr;
     QPlainTextEdit* memo_ = nullptr;
     QLabel* image_ = nullptr;
+    QWidget* masterLabel_ = nullptr;
+    QWidget* masterTrackBar_ = nullptr;
 };
 
 }  // namespace vorix::sampler

@@ -194,6 +194,7 @@ SamplerSharedControls::Placement ShowPlayerPage::SharedPlacement() {
     where.image = QRect(392, 40, 128, 128);
     where.previewMode = QRect(392, 176, 128, 24);
     where.memo = QRect(392, 208, 280, 184);
+    where.masterLevel = QPoint(500, 10);
     return where;
 }
 

@@ -132,8 +132,9 @@ class SamplerPage : public WindowTest {
 
 TEST_F(SamplerPage, OneSetOfSharedControlsServesBothSubPagesAndTheWebControl) {
     StartRig();
-    for (const char* name : {"ComboBox_ADC_Path", "Button_SamplerShowFile", "Memo_Sampler",
-                             "Image_Sampler", "ComboBox_Sampler_PreviewMode"}) {
+    for (const char* name :
+         {"ComboBox_ADC_Path", "Button_SamplerShowFile", "Memo_Sampler", "Image_Sampler",
+          "ComboBox_Sampler_PreviewMode", "TrackBar_Glb_Master_Lev", "Label_Glb_Master_Lev"}) {
         EXPECT_EQ(window().findChildren<QWidget*>(name).size(), 1) << name;
     }
     auto* path = control<QComboBox>("ComboBox_ADC_Path");
@@ -159,6 +160,17 @@ TEST_F(SamplerPage, OneSetOfSharedControlsServesBothSubPagesAndTheWebControl) {
     EXPECT_TRUE(On(choose, "TabSheet_ADC_Recorder"));
     EXPECT_EQ(choose->contextMenuPolicy(), Qt::NoContextMenu);
     EXPECT_EQ(path->currentText(), Show("shows", "x"));
+    // "Master Brightness" comes along, clear of the Recorder's own controls.
+    auto* master = control<QSlider>("TrackBar_Glb_Master_Lev");
+    EXPECT_TRUE(On(master, "TabSheet_ADC_Recorder"));
+    EXPECT_TRUE(On(control<QLabel>("Label_Glb_Master_Lev"), "TabSheet_ADC_Recorder"));
+    for (const char* own : {"Memo_Sampler_Losses", "ComboBox_Sampler_PreviewMode",
+                            "CheckListBox_Active_Samplers", "Image_Sampler"}) {
+        EXPECT_FALSE(master->geometry().intersects(control<QWidget>(own)->geometry())) << own;
+    }
+    master->setValue(50);
+    EXPECT_EQ(control<QLabel>("Label_Glb_Master_Lev")->text(), "Master Brightness: 0.50");
+    master->setValue(0);  // full brightness again: the level is the program's own
     answers_.saved = Show("takes", "take");
     choose->click();
     EXPECT_EQ(answers_.dialogs.back(), "Select name of sample show file to be stored");
