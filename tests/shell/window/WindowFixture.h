@@ -27,10 +27,9 @@ class WindowTest : public ::testing::Test {
     void WriteSettings(const std::string& text);  // the test's VorixNET.ini
     shell::TForm1& StartWindow(std::vector<std::string> arguments = {});
 
-    // The control with this design name; fails the test when there is none.
+    // The control with this design name; fails the test when there is none. Should several
+    // carry the name, the one visible wins.
     template <class Control>
-    // The control of that design name; where sub-pages each carry one (the sampler's player
-    // and recorder), the one on the sub-page shown.
     Control* control(const char* name) {
         const auto found = window_->findChildren<Control*>(QString::fromLatin1(name));
         EXPECT_FALSE(found.isEmpty()) << name;
