@@ -1,5 +1,6 @@
 #include "content/AnimationImageFiles.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -59,11 +60,16 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
 // At most limit + 1 bytes of the file, so that an oversized file is told by its length; false
 // when it cannot be read.
 bool ReadFileUpTo(const std::string& path, size_t limit, std::vector<uint8_t>& bytes) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         return false;
     }
-    bytes.resize(limit + 1);
+    const std::streamoff size = in.tellg();
+    if (size < 0) {
+        return false;
+    }
+    in.seekg(0);
+    bytes.resize(std::min(static_cast<size_t>(size), limit + 1));
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<size_t>(in.gcount()));
     return !in.bad();
