@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "AnimationFiles.h"
+#include "support/TaggedIlda.h"
 #include "ScratchFolder.h"
 #include "content/AnimationConfig.h"
 #include "content/AnimationSet.h"
