@@ -108,6 +108,9 @@ std::string OverallHelp() {
                "                                  play a frame show (.ini, ILDA, .VXS) with audio\n"
                "  ilda FILE [--json]              formats, frames, points, palettes and problems\n"
                "                                  of an ILDA file\n"
+               "  animations CONFIG.acf (--image FILE | --sd-folder DIR | --write DEVICE)\n"
+               "       [--json]                   an animation set's image, SD card images or\n"
+               "                                  device write\n"
                "\n"
                "vorixctl --version prints the version.\n"
                "Commands that open a device accept --force: open it even while it is busy.\n"
@@ -260,11 +263,24 @@ std::string CommandHelp(std::string_view command) {
             "Reads an ILDA file as the show player does and prints the headers per format code,\n"
             "the frames and points read, the palettes and true-colour tables, the size of its\n"
             "coded form and the problems that stopped the reading (exit status 1 with any).\n";
+    } else if (command == "animations") {
+        text =
+            "Usage: vorixctl animations CONFIG.acf (--image FILE | --sd-folder DIR |\n"
+            "                          --write DEVICE) [--json] [--force]\n"
+            "Loads an animation set saved by the window's ILDA page (.acf; its ILDA files are\n"
+            "read with the standard palette) and makes one of its exports: --image writes the\n"
+            "device image as a .set file, --sd-folder writes one SD card image per animation\n"
+            "(000, 001, ...) into DIR, --write writes the image into the device's animation\n"
+            "memory. An image over its limit (262,144 bytes for a file, 389,120 for a device,\n"
+            "262,144 bytes of points, 20,480 per SD card image) is refused, nothing written\n"
+            "(exit status 7); so is a device with 2 KiB flash pages. The reader's problems are\n"
+            "printed and do not stop the export.\n";
     } else {
         return {};
     }
     const bool takesDevice = command != "list" && command != "monitor" && command != "play" &&
-                             command != "artnet" && command != "ilda";
+                             command != "artnet" && command != "ilda" &&
+                             command != "animations";
     return text + "\n" + (takesDevice ? std::string(kDeviceText) + "\n" : std::string()) +
            kExitText;
 }

@@ -39,6 +39,7 @@ constexpr CommandEntry kCommands[] = {
     {"artnet", vorix::ctl::RunArtNet},
     {"show", vorix::ctl::RunShow},
     {"ilda", vorix::ctl::RunIlda},
+    {"animations", vorix::ctl::RunAnimations},
 };
 
 bool AsksForHelp(const CommandArgs& arguments) {
