@@ -50,6 +50,9 @@ uint8_t NearestPaletteIndex(uint8_t red, uint8_t green, uint8_t blue) {
         if (distance < bestDistance) {
             best = i;
             bestDistance = distance;
+            if (distance == 0) {
+                break;  // nothing nearer, and later entries lose ties
+            }
         }
     }
     return static_cast<uint8_t>(best);
