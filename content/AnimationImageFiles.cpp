@@ -114,7 +114,8 @@ OlderImage ParseOlderImage(const uint8_t* bytes, size_t length) {
     }
     std::vector<OlderImageAnimation> animations(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
-        const uint8_t* entry = bytes + kOlderHeaderBytes + kImageEntryBytes * static_cast<size_t>(i);
+        const uint8_t* entry =
+            bytes + kOlderHeaderBytes + kImageEntryBytes * static_cast<size_t>(i);
         OlderImageAnimation& a = animations[static_cast<size_t>(i)];
         a.dmxValue = Get16(entry);
         const int frames = Get16(entry + 2);
@@ -128,9 +129,9 @@ OlderImage ParseOlderImage(const uint8_t* bytes, size_t length) {
             return image;
         }
         if (a.divider == 0 || a.divider > kHighestDivider) {
-            image.refusal = Format(
-                "Animation %ld has the clock divider %ld; it must be 1 to 28000.", i + 1,
-                a.divider);
+            image.refusal =
+                Format("Animation %ld has the clock divider %ld; it must be 1 to 28000.", i + 1,
+                       a.divider);
             return image;
         }
         if (!Inside(length, frameTable, uint64_t{kImageFrameEntryBytes} * frames)) {
@@ -144,9 +145,9 @@ OlderImage ParseOlderImage(const uint8_t* bytes, size_t length) {
             const uint16_t points = Get16(frameEntry);
             const uint32_t offset = Get32(frameEntry + 2);
             if (!Inside(length, offset, uint64_t{kOlderPointBytes} * points)) {
-                image.refusal = Format(
-                    "The points of frame %ld of animation %ld run past the end of the file.",
-                    f + 1, i + 1);
+                image.refusal =
+                    Format("The points of frame %ld of animation %ld run past the end of the file.",
+                           f + 1, i + 1);
                 return image;
             }
             std::vector<LaserPoint>& frame = a.frames[static_cast<size_t>(f)];
@@ -239,8 +240,9 @@ SdImagesResult SaveSdImages(AnimationSet& set, const std::string& folder) {
 SdImageFrame ParseSdImage(const uint8_t* bytes, size_t length) {
     SdImageFrame frame;
     if (length > kSdImageLimit) {
-        frame.refusal = Format("The file has %ld bytes, more than the %ld bytes of an SD card image.",
-                               static_cast<long>(length), static_cast<long>(kSdImageLimit));
+        frame.refusal =
+            Format("The file has %ld bytes, more than the %ld bytes of an SD card image.",
+                   static_cast<long>(length), static_cast<long>(kSdImageLimit));
         return frame;
     }
     if (length < kImageHeaderBytes || Get32(bytes) != kAnimationImageMagic) {

@@ -28,8 +28,8 @@ struct AnimationRecord {
     int32_t totalPoints = 0;
     int32_t frameTime = 20;  // ms
     uint16_t flags = 0;
-    uint16_t dmxValue = 0;    // set when an image is built
-    std::string sourceFile;   // the ILDA file, written to the .acf file
+    uint16_t dmxValue = 0;     // set when an image is built
+    std::string sourceFile;    // the ILDA file, written to the .acf file
     uint16_t paletteMode = 0;  // the load mode it was stored with
 };
 

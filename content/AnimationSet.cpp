@@ -38,16 +38,14 @@ int AnimationSet::UnusedRecord() const {
     return kFreePosition;
 }
 
-IldaReport AnimationSet::AddAnimation(int position, const std::string& path,
-                                      PaletteMode loadMode) {
+IldaReport AnimationSet::AddAnimation(int position, const std::string& path, PaletteMode loadMode) {
     const int index = UnusedRecord();
     if (index == kFreePosition) {
         return {};
     }
     IldaReport report = LoadAnimation(index, path, loadMode);
     const int at = std::clamp(position, 0, count_);
-    std::copy_backward(order_.begin() + at, order_.begin() + count_,
-                       order_.begin() + count_ + 1);
+    std::copy_backward(order_.begin() + at, order_.begin() + count_, order_.begin() + count_ + 1);
     order_[static_cast<size_t>(at)] = index;
     ++count_;
     return report;
@@ -98,9 +96,9 @@ void AnimationSet::StoreAnimationSettings(int position, const AnimationSettings&
     }
     r->frameTime = settings.frameTime;
     r->scanSpeed = settings.scanSpeed;
-    const auto mode = static_cast<uint16_t>(static_cast<uint16_t>(settings.playback) |
-                                            static_cast<uint16_t>(settings.resolution)
-                                                << kResolutionShift);
+    const auto mode =
+        static_cast<uint16_t>(static_cast<uint16_t>(settings.playback) |
+                              static_cast<uint16_t>(settings.resolution) << kResolutionShift);
     r->flags = static_cast<uint16_t>((r->flags & ~(kPlaybackModeMask | kResolutionMask)) |
                                      (mode & (kPlaybackModeMask | kResolutionMask)));
     r->paletteMode = settings.paletteMode;

@@ -11,9 +11,9 @@
 namespace vorix::maintenance {
 
 struct AnimationWriteOutcome {
-    int result = 0;        // of WriteAnimationArea; kAnimationTooLong when refused by size
-    std::string memo;      // the text of Memo_ILDA afterwards
-    std::string box;       // when not empty: a box captioned "Error" (one, whatever failed)
+    int result = 0;    // of WriteAnimationArea; kAnimationTooLong when refused by size
+    std::string memo;  // the text of Memo_ILDA afterwards
+    std::string box;   // when not empty: a box captioned "Error" (one, whatever failed)
     size_t imageBytes = 0;
 };
 

@@ -77,9 +77,9 @@ bool TakeOutput(CommandArgs& arguments, OutputChoice& choice, std::string& error
 
 struct Report {
     int status = kExitOk;
-    std::string text;                 // what was done, or why not
-    std::vector<std::string> files;   // written
-    int result = 0;                   // of the device write
+    std::string text;                // what was done, or why not
+    std::vector<std::string> files;  // written
+    int result = 0;                  // of the device write
 };
 
 Report WriteToDevice(content::AnimationSet& set, const std::string& device, bool force) {
@@ -94,8 +94,8 @@ Report WriteToDevice(content::AnimationSet& set, const std::string& device, bool
     const maintenance::AnimationWriteOutcome outcome =
         maintenance::WriteAnimationsToDevice(set, clock, opened[0]->handle());
     report.result = outcome.result;
-    report.text = outcome.box.empty() ? outcome.memo.substr(0, outcome.memo.find('\r'))
-                                      : outcome.box;
+    report.text =
+        outcome.box.empty() ? outcome.memo.substr(0, outcome.memo.find('\r')) : outcome.box;
     if (outcome.result == maintenance::kFlashUnsupportedKind ||
         outcome.result == maintenance::kAnimationTooLong) {
         report.status = kExitRefused;
@@ -136,12 +136,13 @@ int RunAnimations(const CommandArgs& arguments) {
     Report report;
     switch (choice.output) {
         case AnimationOutput::kImage: {
-            const content::ImageFileResult saved =
-                content::SaveAnimationImage(set, choice.target);
-            report.status = saved.done ? kExitOk : saved.message.empty() ? kExitFailed : kExitRefused;
-            report.text = saved.done ? "image written" : saved.message.empty()
-                                                             ? "cannot write " + choice.target
-                                                             : saved.message;
+            const content::ImageFileResult saved = content::SaveAnimationImage(set, choice.target);
+            report.status = saved.done              ? kExitOk
+                            : saved.message.empty() ? kExitFailed
+                                                    : kExitRefused;
+            report.text = saved.done              ? "image written"
+                          : saved.message.empty() ? "cannot write " + choice.target
+                                                  : saved.message;
             if (saved.done) {
                 report.files.push_back(choice.target);
             }
@@ -193,8 +194,8 @@ int RunAnimations(const CommandArgs& arguments) {
             std::printf("wrote %s\n", file.c_str());
         }
         std::FILE* to = report.status == kExitOk ? stdout : stderr;
-        std::fprintf(to, "%s%s\n", report.status == kExitOk ? "" : "vorixctl animations: ",
-                     report.text.c_str());
+        std::fprintf(to, "%s%s\n",
+                     report.status == kExitOk ? "" : "vorixctl animations: ", report.text.c_str());
     }
     return report.status;
 }

@@ -279,8 +279,7 @@ std::string CommandHelp(std::string_view command) {
         return {};
     }
     const bool takesDevice = command != "list" && command != "monitor" && command != "play" &&
-                             command != "artnet" && command != "ilda" &&
-                             command != "animations";
+                             command != "artnet" && command != "ilda";
     return text + "\n" + (takesDevice ? std::string(kDeviceText) + "\n" : std::string()) +
            kExitText;
 }

@@ -144,8 +144,8 @@ TEST_F(AnimationImageFilesTest, LoadFromFileRefusesWhatItCannotTrust) {
         const char* says;
     };
     const Case cases[] = {
-        {"a device image of Save to file",
-         [](Bytes& b) { Put32(b, 0, 0x12340001); }, "Save to file"},
+        {"a device image of Save to file", [](Bytes& b) { Put32(b, 0, 0x12340001); },
+         "Save to file"},
         {"65 animations", [](Bytes& b) { Put16(b, 4, 65); }, "65 animations"},
         {"no animation", [](Bytes& b) { Put16(b, 4, 0); }, "0 animations"},
         {"33 frames", [](Bytes& b) { Put16(b, 22, 33); }, "33 frames"},

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "support/TaggedIlda.h"
 #include "ScratchFolder.h"
 #include "content/AnimationConfig.h"
 #include "content/AnimationSet.h"
 #include "platform/IniFile.h"
+#include "support/TaggedIlda.h"
 
 namespace vorix::testing {
 namespace {
@@ -62,34 +62,51 @@ TEST_F(AnimationSetTest, OrderEditsKeepTheRunUnbrokenAndEveryRecordOnce) {
         std::vector<int> records;
     };
     const Case cases[] = {
-        {"add at position 0 of three", {0, 1, 2},
+        {"add at position 0 of three",
+         {0, 1, 2},
          [](AnimationSet& s, const auto& f) { s.AddAnimation(0, f[3], PaletteMode::kTableA); },
-         {3, 0, 1, 2}, {3, 0, 1, 2}},
-        {"add beyond the end appends", {0, 1}, [](AnimationSet& s, const auto& f) {
-             s.AddAnimation(9, f[2], PaletteMode::kTableA);
-         },
-         {0, 1, 2}, {0, 1, 2}},
-        {"delete 1 of three, then add: the freed record is reused", {0, 1, 2},
+         {3, 0, 1, 2},
+         {3, 0, 1, 2}},
+        {"add beyond the end appends",
+         {0, 1},
+         [](AnimationSet& s, const auto& f) { s.AddAnimation(9, f[2], PaletteMode::kTableA); },
+         {0, 1, 2},
+         {0, 1, 2}},
+        {"delete 1 of three, then add: the freed record is reused",
+         {0, 1, 2},
          [](AnimationSet& s, const auto& f) {
              s.DeleteAnimation(1);
              s.AddAnimation(1, f[4], PaletteMode::kTableA);
          },
-         {0, 4, 2}, {0, 1, 2}},
-        {"delete the last", {0, 1, 2}, [](AnimationSet& s, const auto&) { s.DeleteAnimation(2); },
-         {0, 1}, {0, 1}},
-        {"delete outside the run does nothing", {0, 1},
-         [](AnimationSet& s, const auto&) { s.DeleteAnimation(2); }, {0, 1}, {0, 1}},
-        {"move 0 to target 10 in four ends at 3", {0, 1, 2, 3},
+         {0, 4, 2},
+         {0, 1, 2}},
+        {"delete the last",
+         {0, 1, 2},
+         [](AnimationSet& s, const auto&) { s.DeleteAnimation(2); },
+         {0, 1},
+         {0, 1}},
+        {"delete outside the run does nothing",
+         {0, 1},
+         [](AnimationSet& s, const auto&) { s.DeleteAnimation(2); },
+         {0, 1},
+         {0, 1}},
+        {"move 0 to target 10 in four ends at 3",
+         {0, 1, 2, 3},
          [](AnimationSet& s, const auto&) { EXPECT_EQ(s.MoveAnimation(0, 10), 3); },
-         {1, 2, 3, 0}, {1, 2, 3, 0}},
-        {"move 3 to 1", {0, 1, 2, 3},
+         {1, 2, 3, 0},
+         {1, 2, 3, 0}},
+        {"move 3 to 1",
+         {0, 1, 2, 3},
          [](AnimationSet& s, const auto&) { EXPECT_EQ(s.MoveAnimation(3, 1), 1); },
-         {0, 3, 1, 2}, {0, 3, 1, 2}},
-        {"move in an empty set does nothing", {},
+         {0, 3, 1, 2},
+         {0, 3, 1, 2}},
+        {"move in an empty set does nothing",
+         {},
          [](AnimationSet& s, const auto&) {
              EXPECT_EQ(s.MoveAnimation(0, 1), content::kFreePosition);
          },
-         {}, {}},
+         {},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

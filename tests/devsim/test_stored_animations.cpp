@@ -71,7 +71,8 @@ TEST(StoredAnimations, ThePlayerDecodesEachResolutionThroughThePalette) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.resolution);
         const Bytes area = Area(c.resolution);
-        const devsim::StoredAnimations stored = devsim::DecodeStoredAnimations(area.data(), area.size());
+        const devsim::StoredAnimations stored =
+            devsim::DecodeStoredAnimations(area.data(), area.size());
         ASSERT_TRUE(stored.valid) << stored.problem;
         ASSERT_EQ(stored.animations.size(), 2u);
         EXPECT_EQ(stored.frameCount(), 2u);
@@ -108,7 +109,8 @@ TEST(StoredAnimations, ThePlayerRefusesWhatLiesOutsideTheArea) {
         SCOPED_TRACE(c.name);
         Bytes area = Area(3);
         c.spoil(area);
-        const devsim::StoredAnimations stored = devsim::DecodeStoredAnimations(area.data(), area.size());
+        const devsim::StoredAnimations stored =
+            devsim::DecodeStoredAnimations(area.data(), area.size());
         EXPECT_FALSE(stored.valid);
         EXPECT_TRUE(stored.animations.empty());
         EXPECT_NE(stored.problem.find(c.problem), std::string::npos) << stored.problem;

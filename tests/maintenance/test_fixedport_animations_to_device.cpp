@@ -84,9 +84,8 @@ TEST_F(AnimationsToDevice, TheDevicePlaysTheSourceFramesAndKeepsItsDataSetCopies
         });
     EXPECT_EQ(outcome.result, kCommandOk);
     EXPECT_EQ(outcome.box, "");
-    EXPECT_EQ(outcome.memo,
-              "4 animations written to the device (" + std::to_string(outcome.imageBytes) +
-                  " bytes).\r\n");
+    EXPECT_EQ(outcome.memo, "4 animations written to the device (" +
+                                std::to_string(outcome.imageBytes) + " bytes).\r\n");
     EXPECT_EQ(progress, (std::vector<uint64_t>{131072, 262144, 393216}));
 
     const devsim::SimDevice& sim = device.Stop();

@@ -55,10 +55,10 @@ class VorixctlAnimations : public ::testing::Test {
         acf << "[Global]\nInifile_Version=1\nTool_Version=138\n";
         const int frames[] = {2, 32, 4};
         for (int k = 0; k < 3; ++k) {
-            WriteTaggedIlda(folder_.path(), "anim" + std::to_string(k) + ".ild", k + 1,
-                            frames[k], 30);
-            acf << "[Animation_0" << k << "]\nILDA_File=anim" << k << ".ild\nScan_Speed="
-                << 10 + k << "\nTime_per_Frame=40\nPlayback_Mode=0\nILDA_Load_Mode=0\n"
+            WriteTaggedIlda(folder_.path(), "anim" + std::to_string(k) + ".ild", k + 1, frames[k],
+                            30);
+            acf << "[Animation_0" << k << "]\nILDA_File=anim" << k << ".ild\nScan_Speed=" << 10 + k
+                << "\nTime_per_Frame=40\nPlayback_Mode=0\nILDA_Load_Mode=0\n"
                 << "Compression_Mode=0\n";
         }
     }
@@ -88,8 +88,8 @@ TEST_F(VorixctlAnimations, WritesTheSetIntoTheDeviceFrameForFrame) {
 
     const Bytes flash = ReadAll(flashFile_);
     ASSERT_GE(flash.size(), kAreaInFlashFile + devsim::kAnimationAreaBytes);
-    const devsim::StoredAnimations stored =
-        devsim::DecodeStoredAnimations(flash.data() + kAreaInFlashFile, devsim::kAnimationAreaBytes);
+    const devsim::StoredAnimations stored = devsim::DecodeStoredAnimations(
+        flash.data() + kAreaInFlashFile, devsim::kAnimationAreaBytes);
     ASSERT_TRUE(stored.valid) << stored.problem;
     ASSERT_EQ(stored.animations.size(), 3u);
     content::AnimationSet source;
