@@ -18,6 +18,7 @@
 #include "devsim/SampleReceiver.h"
 #include "devsim/SetupBlock.h"
 #include "devsim/SimDeviceConfig.h"
+#include "devsim/StoredAnimations.h"
 #include "devsim/StreamReceiver.h"
 
 namespace vorix::devsim {
@@ -108,6 +109,8 @@ class SimDevice {
     void SetSilentSetupReads(bool on) { silentSetupReads_.store(on, std::memory_order_relaxed); }
     bool silentSetupReads() const { return silentSetupReads_.load(std::memory_order_relaxed); }
     const ControlState& control() const { return control_; }
+    // What the stand-alone player would play from the animation area now; not thread-safe.
+    StoredAnimations storedAnimations() const { return ReadStoredAnimations(memory_); }
 
     // Point stream and play-out, sample stream, DMX line and SD card; not thread-safe.
     StreamReceiver& stream() { return stream_; }

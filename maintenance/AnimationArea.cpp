@@ -28,26 +28,63 @@ constexpr uint16_t kFollowDipSwitches = 0xFFFF;
 
 // Sectors 5, 6, 7 in turn; 7, 6, 5 when copy A (in sector 5) is the newer one, so that the
 // older copy is always overwritten first and a power cut leaves the newer one.
-int WriteSectors(int slotIndex, const uint8_t* work, bool copyANewer) {
+int WriteSectors(int slotIndex, const uint8_t* work, bool copyANewer,
+                 const AnimationAreaProgress& progress, AnimationAreaStep& step) {
+    step = AnimationAreaStep::kFlashUnlock;
     int result = FlashUnlock(slotIndex, 3);
     if (result != kCommandOk) {
         return result;
     }
-    for (int step = 0; step < kSectors && result == kCommandOk; ++step) {
-        const int k = copyANewer ? kSectors - 1 - step : step;
+    for (int done = 0; done < kSectors && result == kCommandOk; ++done) {
+        const int k = copyANewer ? kSectors - 1 - done : done;
+        step = AnimationAreaStep::kErasePage;
         result = ErasePage(slotIndex, static_cast<uint32_t>(kCopyAPage + k), 3, 1);
         if (result == kCommandOk) {
+            step = AnimationAreaStep::kProgramFlash;
             result = ProgramFlash(slotIndex, work + k * kSectorBytes, kSectorBytes,
                                   kCopyASectorAddress + static_cast<uint32_t>(k * kSectorBytes));
         }
+        if (result == kCommandOk && progress) {
+            progress(static_cast<uint64_t>(done + 1) * kSectorBytes, kWorkSize);
+        }
     }
     const int locked = FlashLock(slotIndex, 3);
-    return result != kCommandOk ? result : locked;
+    if (result != kCommandOk) {
+        return result;
+    }
+    step = locked == kCommandOk ? AnimationAreaStep::kNone : AnimationAreaStep::kFlashLock;
+    return locked;
 }
 
 }  // namespace
 
+const char* AnimationAreaStepName(AnimationAreaStep step) {
+    switch (step) {
+        case AnimationAreaStep::kNone:
+            return "";
+        case AnimationAreaStep::kReadCopies:
+            return "ReadMemoryTwice";
+        case AnimationAreaStep::kFlashUnlock:
+            return "FlashUnlock";
+        case AnimationAreaStep::kErasePage:
+            return "ErasePage";
+        case AnimationAreaStep::kProgramFlash:
+            return "ProgramFlash";
+        case AnimationAreaStep::kFlashLock:
+            return "FlashLock";
+    }
+    return "";
+}
+
 int WriteAnimationArea(FlashRunClock& clock, DeviceHandle dev, const uint8_t* data, size_t length) {
+    return WriteAnimationArea(clock, dev, data, length, {}, nullptr);
+}
+
+int WriteAnimationArea(FlashRunClock& clock, DeviceHandle dev, const uint8_t* data, size_t length,
+                       const AnimationAreaProgress& progress, AnimationAreaStep* failedStep) {
+    AnimationAreaStep ignoredStep = AnimationAreaStep::kNone;
+    AnimationAreaStep& step = failedStep != nullptr ? *failedStep : ignoredStep;
+    step = AnimationAreaStep::kNone;
     const int slotIndex = SlotOfDevice(dev);
     DeviceSlot* slot = SlotOf(dev);
     if (slotIndex == kNoDevice || slot == nullptr) {
@@ -80,6 +117,7 @@ int WriteAnimationArea(FlashRunClock& clock, DeviceHandle dev, const uint8_t* da
     // edited and unsealed).
     std::memset(work.get(), 0xFF, kWorkSize);
     int result = kFlashReadFailed;
+    step = AnimationAreaStep::kReadCopies;
     if (ReadMemoryTwice(slotIndex, kConfigCopyAAddress, work.get(), kConfigBlockSize,
                         kCopyReadRepeats) == kCommandOk &&
         ReadMemoryTwice(slotIndex, kConfigCopyBAddress, work.get() + kCopyBInWork, kConfigBlockSize,
@@ -100,7 +138,7 @@ int WriteAnimationArea(FlashRunClock& clock, DeviceHandle dev, const uint8_t* da
         } else if (!copyANewer && validB) {
             std::memcpy(copyA, copyB, kConfigBlockSize);
         }
-        result = WriteSectors(slotIndex, work.get(), copyANewer);
+        result = WriteSectors(slotIndex, work.get(), copyANewer, progress, step);
     }
 
     slot->connection.outputMode.store(savedOutputMode);

@@ -3,6 +3,7 @@
 // while the device stays in its application.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "devicelink/DeviceTable.h"
 #include "maintenance/FlashRunPorts.h"
@@ -25,5 +26,23 @@ inline constexpr int kAnimationTooLong = 11;  // more than the area holds: nothi
 // kFlashReadFailed (a copy could not be read: nothing written), or the result of the failing
 // FlashUnlock, ErasePage, ProgramFlash or FlashLock.
 int WriteAnimationArea(FlashRunClock& clock, DeviceHandle dev, const uint8_t* data, size_t length);
+
+// The device operation a write ended on.
+enum class AnimationAreaStep : uint8_t {
+    kNone,  // written, or refused before anything was sent
+    kReadCopies,
+    kFlashUnlock,
+    kErasePage,
+    kProgramFlash,
+    kFlashLock
+};
+const char* AnimationAreaStepName(AnimationAreaStep step);
+
+// Told bytes programmed of the bytes planned (the three sectors) after each sector.
+using AnimationAreaProgress = std::function<void(uint64_t programmed, uint64_t planned)>;
+
+// As above, telling progress and the operation the write ended on (when not null).
+int WriteAnimationArea(FlashRunClock& clock, DeviceHandle dev, const uint8_t* data, size_t length,
+                       const AnimationAreaProgress& progress, AnimationAreaStep* failedStep);
 
 }  // namespace vorix::maintenance

@@ -112,6 +112,9 @@ std::string OverallHelp() {
                "                                  convert a .VXS frame file into an SD frame "
                "show\n"
                "                                  packed for the device\n"
+               "  animations CONFIG.acf (--image FILE | --sd-folder DIR | --write DEVICE)\n"
+               "       [--json]                   an animation set's image, SD card images or\n"
+               "                                  device write\n"
                "\n"
                "vorixctl --version prints the version.\n"
                "Commands that open a device accept --force: open it even while it is busy.\n"
@@ -274,6 +277,18 @@ std::string CommandHelp(std::string_view command) {
             "only by a whole show: a file that cannot be converted (no frames, a first frame\n"
             "without a usable point rate, more than 65535 frame records, damaged) leaves it\n"
             "as it was and gives status 1.\n";
+    } else if (command == "animations") {
+        text =
+            "Usage: vorixctl animations CONFIG.acf (--image FILE | --sd-folder DIR |\n"
+            "                          --write DEVICE) [--json] [--force]\n"
+            "Loads an animation set saved by the window's ILDA page (.acf; its ILDA files are\n"
+            "read with the standard palette) and makes one of its exports: --image writes the\n"
+            "device image as a .set file, --sd-folder writes one SD card image per animation\n"
+            "(000, 001, ...) into DIR, --write writes the image into the device's animation\n"
+            "memory. An image over its limit (262,144 bytes for a file, 389,120 for a device,\n"
+            "262,144 bytes of points, 20,480 per SD card image) is refused, nothing written\n"
+            "(exit status 7); so is a device with 2 KiB flash pages. The reader's problems are\n"
+            "printed and do not stop the export.\n";
     } else {
         return {};
     }

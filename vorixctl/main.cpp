@@ -40,6 +40,7 @@ constexpr CommandEntry kCommands[] = {
     {"show", vorix::ctl::RunShow},
     {"ilda", vorix::ctl::RunIlda},
     {"sd-show", vorix::ctl::RunSdShow},
+    {"animations", vorix::ctl::RunAnimations},
 };
 
 bool AsksForHelp(const CommandArgs& arguments) {
