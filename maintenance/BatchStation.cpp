@@ -14,6 +14,7 @@
 #include "devicelink/FilePackets.h"
 #include "devicelink/FirmwareConstants.h"
 #include "devicelink/FrameOutput.h"
+#include "devicelink/StreamBuffer.h"
 #include "devicelink/Transport.h"
 #include "maintenance/BatchTestPicture.h"
 #include "maintenance/FirmwareFlash.h"
@@ -75,14 +76,20 @@ bool WaitForLastFrame(DeviceHandle handle, uint32_t timeoutMs) {
     }
 }
 
-// Every fragment of the buffer being sent was acknowledged by the device.
+// The device acknowledged every fragment of the last written frame's buffer.
+bool LastFrameAcknowledged(const DeviceSlot& slot) {
+    const StreamBuffer& sending =
+        slot.streams.streamBuffers[slot.streams.sendingBuffer.load() % kStreamBufferCount];
+    return sending.frameNumber.load() == slot.frames.frameNumber.load() &&
+           sending.state.load() == StreamBufferState::Acknowledged;
+}
+
 bool WaitForAcknowledgement(int slot, uint32_t timeoutMs) {
     if (slot == kNoDevice) {
         return false;
     }
-    const std::atomic<uint16_t>& flags = Devices().slots[slot].frames.workerFlags;
     const uint64_t end = NowMs() + timeoutMs;
-    while ((flags.load(std::memory_order_relaxed) & worker_flags::kFragmentsUnacknowledged) != 0) {
+    while (!LastFrameAcknowledged(Devices().slots[slot])) {
         if (NowMs() >= end) {
             return false;
         }
