@@ -44,6 +44,15 @@ class FramePlayer {
     // A computer started a new session: its buffer identifiers start afresh, so the next
     // complete buffer is taken whatever its identifier. The playing frame goes on until then.
     void StartSession() { haveNewest_ = false; }
+    // The firmware restarted: nothing plays and nothing waits until a buffer arrives. The last
+    // played frame and the log stay for inspection.
+    void Restarted() {
+        Advance();
+        playing_ = false;
+        hasNext_ = false;
+        haveNewest_ = false;
+        repeatedSinceReport_ = false;
+    }
     // A reply with these fields went out: the repetitions so far are reported.
     void ReplySent() { repeatedSinceReport_ = false; }
 

@@ -306,7 +306,8 @@ bool SimDevice::Awake() {
             break;
     }
     // A fresh start of the target firmware: its own reply header, a new connection, flash
-    // locked, control and setup values as after power-up. RAM and flash keep their content.
+    // locked, control and setup values as after power-up, nothing playing. RAM and flash keep
+    // their content.
     config_.firmware = restart_.target();
     if (config_.firmware == RunningFirmware::Application) {
         memory_.FlashSettled();
@@ -319,6 +320,7 @@ bool SimDevice::Awake() {
     flash_.Restarted();
     setupBlock_.Restarted();
     control_.Restarted();
+    stream_.Restarted();
     config_.state = control_.deviceState();
     deviceState_.store(config_.state, std::memory_order_relaxed);
     return true;

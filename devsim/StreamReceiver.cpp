@@ -127,4 +127,11 @@ void StreamReceiver::StartSession() {
     player_.StartSession();
 }
 
+void StreamReceiver::Restarted() {
+    for (Assembly& assembly : assemblies_) {
+        assembly = Assembly{};
+    }
+    player_.Restarted();
+}
+
 }  // namespace vorix::devsim

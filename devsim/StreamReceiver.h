@@ -36,6 +36,8 @@ class StreamReceiver {
     // A computer entered network mode: half-received buffers of an earlier session are dropped
     // and the player accepts the new session's identifiers.
     void StartSession();
+    // The firmware restarted: half-received buffers are gone and nothing plays.
+    void Restarted();
     const StreamReceiverCounters& counters() const { return counters_; }
     DecodeError lastDecodeError() const { return lastDecodeError_; }
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "maintenance/FirmwareFile.h"
 #include "maintenance/FirmwareFlash.h"
 
 namespace vorix::maintenance {
@@ -12,7 +13,12 @@ void BatchRecord::Clear() {
     *this = BatchRecord{};
 }
 
-PassStep ChoosePassStep(const BatchRecord& record, uint32_t firmwareKind, uint32_t imageNumber) {
+bool BatchLoadAddressFits(uint32_t loadAddress) {
+    return loadAddress == 0 || loadAddress == kDefaultLoadAddress;
+}
+
+PassStep ChoosePassStep(const BatchRecord& record, uint32_t firmwareKind, uint32_t imageNumber,
+                        uint32_t loadAddress) {
     // Refusals come before step 1, so that nothing is changed on such a device.
     if (record.state == 0) {
         if (record.flashPageKind != 2) {
@@ -20,6 +26,9 @@ PassStep ChoosePassStep(const BatchRecord& record, uint32_t firmwareKind, uint32
         }
         if (!FirmwareSuitsBootLoader(imageNumber, record.bootLoader)) {
             return PassStep::RefuseBootLoader;
+        }
+        if (!BatchLoadAddressFits(loadAddress)) {
+            return PassStep::RefuseLoadAddress;
         }
     }
     const bool atTarget = record.firmware == record.target;
@@ -77,6 +86,9 @@ std::string BatchDeviceLine(const BatchRecord& record, uint32_t imageNumber) {
     if ((record.state & kRefusedBootLoader) != 0) {
         line += "REFUSED: " + UnsuitableFirmwareText(imageNumber, record.bootLoader);
     }
+    if ((record.state & kRefusedLoadAddress) != 0) {
+        line += "REFUSED: image not loaded at 0x08008000, not programmed here!";
+    }
     return line + "\r\n";
 }
 
@@ -99,7 +111,7 @@ std::string BatchStatusText(uint32_t imageNumber, const BatchCounts& counts,
 
 std::string BatchStepName(const BatchRecord& record) {
     const uint32_t s = record.state;
-    if ((s & (kRefusedKind | kRefusedBootLoader)) != 0) {
+    if ((s & kRefusals) != 0) {
         return "refused";
     }
     if ((s & kTestDone) != 0) {
@@ -133,6 +145,9 @@ std::string BatchResultName(const BatchRecord& record) {
     }
     if ((s & kRefusedBootLoader) != 0) {
         return "refused: boot loader";
+    }
+    if ((s & kRefusedLoadAddress) != 0) {
+        return "refused: load address";
     }
     if ((s & kNothingToDo) != 0) {
         return "nothing to do";

@@ -28,6 +28,12 @@ inline constexpr uint32_t kProgramming = 0x200;
 // Refused at the first pass, before anything was changed on the device.
 inline constexpr uint32_t kRefusedKind = 0x400;        // 2 KiB flash pages
 inline constexpr uint32_t kRefusedBootLoader = 0x800;  // the boot loader would refuse the image
+// Step 3 erases from page index 2 (0x08008000) on: an image loaded elsewhere would be written
+// over pages never erased, or over the boot loader.
+inline constexpr uint32_t kRefusedLoadAddress = 0x1000;
+inline constexpr uint32_t kRefusals = kRefusedKind | kRefusedBootLoader | kRefusedLoadAddress;
+// The test picture went out and the device confirmed it: it plays until the station darkens it.
+inline constexpr uint32_t kPictureShown = 0x2000;
 }  // namespace batch_bits
 
 // Bits of the information reply's half-word at 46.
@@ -69,16 +75,23 @@ struct BatchRecord {
 
 // What one pass does, from the record before the pass and the firmware the device runs.
 enum class PassStep : uint8_t {
-    RefuseKind,        // first pass, 2 KiB flash pages
-    RefuseBootLoader,  // first pass, the boot loader would not take the image
-    EnterBootLoader,   // step 1
-    Protect,           // step 2
-    Program,           // step 3
-    Test,              // step 4
-    NothingToDo,       // step 5
+    RefuseKind,         // first pass, 2 KiB flash pages
+    RefuseBootLoader,   // first pass, the boot loader would not take the image
+    RefuseLoadAddress,  // first pass, the image is not loaded where step 3 erases
+    EnterBootLoader,    // step 1
+    Protect,            // step 2
+    Program,            // step 3
+    Test,               // step 4
+    NothingToDo,        // step 5
 };
 
-PassStep ChoosePassStep(const BatchRecord& record, uint32_t firmwareKind, uint32_t imageNumber);
+// loadAddress: the image's, as its file header gives it (0 means 0x08008000).
+PassStep ChoosePassStep(const BatchRecord& record, uint32_t firmwareKind, uint32_t imageNumber,
+                        uint32_t loadAddress);
+
+// Whether step 3 may program an image loaded at loadAddress (0 means 0x08008000): its pages are
+// erased from page index 2 on, which starts at 0x08008000.
+bool BatchLoadAddressFits(uint32_t loadAddress);
 
 // The device's line of the status text, "Device %08X-%08X-%08X: ..." with "\r\n".
 std::string BatchDeviceLine(const BatchRecord& record, uint32_t imageNumber);

@@ -14,6 +14,7 @@
 #include "devicelink/FilePackets.h"
 #include "devicelink/FirmwareConstants.h"
 #include "devicelink/FrameOutput.h"
+#include "devicelink/StreamBuffer.h"
 #include "devicelink/Transport.h"
 #include "maintenance/BatchTestPicture.h"
 #include "maintenance/FirmwareFlash.h"
@@ -32,6 +33,7 @@ constexpr uint32_t kEraseOptions = 1;
 constexpr uint32_t kCloseOptions = 3;  // no final blanking, no final control record
 constexpr uint32_t kTestWaitMs = 2000;
 constexpr uint32_t kSamplerSettleMs = 250;
+constexpr int kAcknowledgementPollMs = 2;
 constexpr uint16_t kSamplerState = 13;
 constexpr uint16_t kDmxInputSize = 513;
 constexpr uint16_t kDmxInputStart = 14;
@@ -55,6 +57,45 @@ DeviceInfo RecordOf(const FoundDevice& device) {
     DeviceInfo record = SelectionRecordOf(device);
     record.hardwareId = device.hardwareId;
     return record;
+}
+
+// WaitFrameDone wakes at the first buffer that starts to play, which may be one written before
+// (the open's blank): wait on until the last written frame plays or the time is up.
+bool WaitForLastFrame(DeviceHandle handle, uint32_t timeoutMs) {
+    const uint64_t end = NowMs() + timeoutMs;
+    for (;;) {
+        const uint64_t now = NowMs();
+        const uint32_t left = now < end ? static_cast<uint32_t>(end - now) : 0;
+        int done = 0;
+        if (WaitFrameDone(handle, left, nullptr, &done) != kWaitHandleValid) {
+            return false;
+        }
+        if (done != 0 || left == 0) {
+            return done != 0;
+        }
+    }
+}
+
+// The device acknowledged every fragment of the last written frame's buffer.
+bool LastFrameAcknowledged(const DeviceSlot& slot) {
+    const StreamBuffer& sending =
+        slot.streams.streamBuffers[slot.streams.sendingBuffer.load() % kStreamBufferCount];
+    return sending.frameNumber.load() == slot.frames.frameNumber.load() &&
+           sending.state.load() == StreamBufferState::Acknowledged;
+}
+
+bool WaitForAcknowledgement(int slot, uint32_t timeoutMs) {
+    if (slot == kNoDevice) {
+        return false;
+    }
+    const uint64_t end = NowMs() + timeoutMs;
+    while (!LastFrameAcknowledged(Devices().slots[slot])) {
+        if (NowMs() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(kAcknowledgementPollMs));
+    }
+    return true;
 }
 
 }  // namespace
@@ -82,6 +123,9 @@ bool BatchStation::Start(const std::string& firmwarePath) {
 }
 
 void BatchStation::Scan() {
+    if (!started_) {
+        return;
+    }
     FoundDevice found[kMaxFoundDevices];
     const int count = std::min(scanner_(found), kMaxFoundDevices);
     BatchCounts counts;
@@ -179,6 +223,7 @@ void BatchStation::StartPass(int index, const FoundDevice& device, int recordInd
         record.statusWord = opened.device.info.copiedHalfWord46;
         record.flashPageKind = opened.device.hardwareKind;
         record.address = device.address;
+        found_[index] = device;
         if (firstPass) {
             record.target = device.versionWords[0] + 1;
             record.firmwareBefore = device.versionWords[0];
@@ -211,13 +256,17 @@ void BatchStation::RunPass(int index) {
     DeviceSlot& deviceSlot = Devices().slots[slot];
     const uint32_t firmwareKind = deviceSlot.device.info.firmwareKind.load();
     bool final = false;
-    switch (ChoosePassStep(record, firmwareKind, imageNumber_)) {
+    switch (ChoosePassStep(record, firmwareKind, imageNumber_, loadAddress_)) {
         case PassStep::RefuseKind:
             SetBits(index, kRefusedKind);
             final = true;
             break;
         case PassStep::RefuseBootLoader:
             SetBits(index, kRefusedBootLoader);
+            final = true;
+            break;
+        case PassStep::RefuseLoadAddress:
+            SetBits(index, kRefusedLoadAddress);
             final = true;
             break;
         case PassStep::EnterBootLoader:
@@ -269,6 +318,12 @@ bool BatchStation::Step2(int index, int slot) {
 }
 
 bool BatchStation::Step3(int index, int slot) {
+    if (!BatchLoadAddressFits(loadAddress_)) {
+        // Pages are erased from index 2 on: programming from another address would write
+        // over pages never erased, or over the boot loader. Nothing is touched.
+        SetBits(index, kRefusedLoadAddress, kStep2 | kStep1);
+        return true;
+    }
     SetBits(index, kStep3 | kProgramming, kStep2 | kStep1);
     Devices().slots[slot].connection.outputMode.store(kOutputRequestsOnly);
     // The whole programmed length of the load buffer, with the image's DataSet sealed into
@@ -344,7 +399,10 @@ bool BatchStation::Step4(int index, int slot, int handle) {
             std::vector<LaserPoint> picture(kTestPicturePoints);
             UnpackTestPicture(picture.data());
             WriteFrame(handle, picture.data(), kTestPicturePoints, kTestPicturePointsPerSecond, 0);
-            WaitFrameDone(handle, kTestWaitMs, nullptr, nullptr);
+            if (WaitForLastFrame(handle, kTestWaitMs) &&
+                WaitForAcknowledgement(slot, kTestWaitMs)) {
+                SetBits(index, kPictureShown);
+            }
         } else {
             ControlRecord sampler;
             sampler.targetState = kSamplerState;
@@ -391,6 +449,48 @@ bool BatchStation::Flashing() const {
     std::lock_guard lock(mutex_);
     return std::any_of(std::begin(records_), std::end(records_),
                        [](const BatchRecord& r) { return (r.state & kProgramming) != 0; });
+}
+
+int BatchStation::Stop() {
+    started_ = false;
+    WaitForPasses();
+    int confirmed = 0;
+    for (int i = 0; i < kBatchRecords; ++i) {
+        bool lit = false;
+        {
+            std::lock_guard lock(mutex_);
+            lit = (records_[i].state & kPictureShown) != 0;
+        }
+        if (lit && Darken(i)) {
+            SetBits(i, 0, kPictureShown);
+            ++confirmed;
+        }
+    }
+    return confirmed;
+}
+
+bool BatchStation::Darken(int index) {
+    FoundDevice device;
+    {
+        std::lock_guard lock(mutex_);
+        device = found_[index];
+    }
+    const DeviceHandle handle = OpenDevice(RecordOf(device), 0, kBatchOpenOptionsProgrammed);
+    if (handle == 0) {
+        return false;
+    }
+    // Each open numbers its stream buffers afresh, and the device reports the buffer it plays by
+    // that number: the picture went out as the test pass's second buffer (after the open's
+    // blank) and still plays under it. A second blank, written once the first went out, carries
+    // a number the picture never had. It counts as confirmed once the device acknowledged all
+    // of it: a buffer whose time came may pass for playing before the device holds it.
+    BlankOutput(handle);
+    WaitForLastFrame(handle, kTestWaitMs);
+    const bool dark = BlankOutput(handle) == kBlankAccepted &&
+                      WaitForLastFrame(handle, kTestWaitMs) &&
+                      WaitForAcknowledgement(SlotOfDevice(handle), kTestWaitMs);
+    CloseDevice(handle, kCloseOptions);
+    return dark;
 }
 
 void BatchStation::WaitForPasses() {

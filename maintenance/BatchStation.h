@@ -59,6 +59,9 @@ class BatchStation {
     int RunningPasses() const { return runningPasses_.load(); }
     // Waits until every started pass has ended.
     void WaitForPasses();
+    // Ends batch mode: no more scans, running passes waited for, and every device still showing
+    // the test picture darkened with a blank frame it confirms. Returns how many confirmed.
+    int Stop();
 
   private:
     struct Pass {
@@ -75,16 +78,19 @@ class BatchStation {
     bool Step2(int index, int slot);
     bool Step3(int index, int slot);
     bool Step4(int index, int slot, int handle);
+    // Opens the device of record index, shows a blank frame and waits until it plays it.
+    bool Darken(int index);
     void SetBits(int index, uint32_t set, uint32_t clear = 0);
 
     BatchScanner scanner_;
-    bool started_ = false;
+    std::atomic<bool> started_{false};
     uint32_t imageNumber_ = 0;
     const uint8_t* image_ = nullptr;
     uint32_t loadAddress_ = 0;
 
     mutable std::mutex mutex_;  // records_, finishedSeen_, status_
     BatchRecord records_[kBatchRecords];
+    FoundDevice found_[kBatchRecords];  // each record's last discovery answer, to open it again
     bool finishedSeen_[kBatchRecords] = {};
     std::string status_;
     Pass passes_[kBatchRecords];

@@ -1,12 +1,15 @@
 // vorixctl artnet: finds Art-Net senders, records their universes into a .vap file and plays
-// such a file back, with the window's receiver and player. The receiver binds the address of
+// such a file back, with the window's receiver and player; a device's DMX input can be recorded
+// too. The receiver binds the address of
 // VORIXNET_ARTNET_INTERFACE or [Global] ArtNet_Interface of VorixNET.ini (any without them).
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "artnet/ArtNetPlayer.h"
 #include "artnet/ArtNetReceiver.h"
+#include "artnet/DmxSource.h"
 #include "artnet/RecorderTexts.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -15,6 +18,7 @@
 #include "vorixctl/Arguments.h"
 #include "vorixctl/Commands.h"
 #include "vorixctl/ExitCodes.h"
+#include "vorixctl/OpenedDevice.h"
 #include "vorixctl/StopSignal.h"
 
 namespace vorix::ctl {
@@ -32,6 +36,7 @@ struct ArtNetOptions {
     uint32_t destination = 0;
     bool json = false;
     bool pollReply = true;
+    std::string dmxDevice;  // --dmx-input: the device whose DMX input is recorded too
 };
 
 bool ParseArtNetOptions(const CommandArgs& arguments, ArtNetOptions& out, std::string& error) {
@@ -58,6 +63,8 @@ bool ParseArtNetOptions(const CommandArgs& arguments, ArtNetOptions& out, std::s
                 }
                 out.universes.push_back(static_cast<uint16_t>(*universe));
             }
+        } else if (a == "--dmx-input" && hasValue) {
+            out.dmxDevice = arguments[++i];
         } else if (a == "--dest" && hasValue) {
             const auto address = ParseIpv4(arguments[++i]);
             if (!address) {
@@ -85,8 +92,8 @@ bool ParseArtNetOptions(const CommandArgs& arguments, ArtNetOptions& out, std::s
         error = "FILE expected";
         return false;
     }
-    if (out.sub == "record" && out.universes.empty()) {
-        error = "record needs --universe N...";
+    if (out.sub == "record" && out.universes.empty() && out.dmxDevice.empty()) {
+        error = "record needs --universe N... or --dmx-input DEVICE";
         return false;
     }
     return true;
@@ -168,32 +175,56 @@ int ChooseSender(const std::vector<artnet::SenderEntry>& found, const std::vecto
     return -1;
 }
 
-int Record(const ArtNetOptions& options) {
-    const uint32_t total = options.durationMs.value_or(kDefaultRecordMs);
-    const uint32_t start = MilliTime();
-    artnet::ArtNetReceiver receiver;
-    receiver.SetPollReply(options.pollReply);
-    // First find a sender of the wanted universes, then record from it on the same port.
+// Finds the first sender of the wanted universes and selects them in the receiver's table;
+// its address, or 0 after printing why none was found.
+uint32_t FindSender(artnet::ArtNetReceiver& receiver, const ArtNetOptions& options,
+                    uint32_t totalMs) {
     if (receiver.StartScan(BindAddress()) != artnet::StartResult::Started) {
         std::fprintf(stderr, "vorixctl artnet: %s\n", artnet::kCannotBindText);
-        return kExitFailed;
+        return 0;
     }
     std::vector<bool> checked;
     int sender = -1;
-    RunFor(total, [&] {
+    RunFor(totalMs, [&] {
         sender = ChooseSender(receiver.senders().Snapshot(), options.universes, checked);
         return sender >= 0;
     });
     receiver.Stop();
     if (sender < 0) {
         std::fprintf(stderr, "vorixctl artnet: no sender of the universes was seen\n");
-        return kExitFailed;
+        return 0;
     }
     receiver.senders().Select(sender, checked);
+    return receiver.senders().Snapshot()[static_cast<size_t>(sender)].address;
+}
+
+int Record(const ArtNetOptions& options) {
+    const uint32_t total = options.durationMs.value_or(kDefaultRecordMs);
+    const uint32_t start = MilliTime();
+    // The device whose DMX input goes into the file too, under its DataSet's universe; it stays
+    // open (and its input arriving) until the recording ends.
+    std::vector<std::unique_ptr<OpenedDevice>> opened;
+    if (!options.dmxDevice.empty()) {
+        const int status = OpenNamedDevices({{options.dmxDevice}, false, 0}, opened);
+        if (status != kExitOk) {
+            return status;
+        }
+    }
+    artnet::ArtNetReceiver receiver;
+    receiver.SetPollReply(options.pollReply);
     artnet::RecordingSetup setup;
+    // First find a sender of the wanted universes, then record from it on the same port.
+    if (!options.universes.empty()) {
+        setup.sender = FindSender(receiver, options, total);
+        if (setup.sender == 0) {
+            return kExitFailed;
+        }
+    }
     setup.path = options.file;
-    setup.sender = receiver.senders().Snapshot()[static_cast<size_t>(sender)].address;
     setup.destination = options.destination;
+    if (!opened.empty()) {
+        setup.dmx = std::make_unique<artnet::DeviceDmxSource>(opened[0]->handle());
+    }
     switch (receiver.StartRecording(BindAddress(), std::move(setup))) {
         case artnet::StartResult::Started:
             break;

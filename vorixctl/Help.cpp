@@ -242,7 +242,7 @@ std::string CommandHelp(std::string_view command) {
         text =
             "Usage: vorixctl artnet scan [--seconds N] [--no-poll-reply] [--json]\n"
             "       vorixctl artnet record FILE --universe N... [--dest ADDRESS] [--seconds N]\n"
-            "                              [--no-poll-reply] [--json]\n"
+            "                              [--no-poll-reply] [--json] [--dmx-input DEVICE]\n"
             "       vorixctl artnet play FILE [--dest ADDRESS] [--seconds N] [--json]\n"
             "Art-Net on UDP port 6454, as the window's ArtNet page: scan lists the senders and\n"
             "their universes (port-addresses) seen in N seconds (default 3), answering polls.\n"
@@ -251,7 +251,9 @@ std::string CommandHelp(std::string_view command) {
             "record's destination. play sends every record once as ArtDmx to its destination\n"
             "(or to --dest when it names none), paced as recorded. The receiver binds\n"
             "VORIXNET_ARTNET_INTERFACE, else [Global] ArtNet_Interface, else any address.\n"
-            "scan and record answer Art-Net polls unless --no-poll-reply is given.\n";
+            "scan and record answer Art-Net polls unless --no-poll-reply is given.\n"
+            "--dmx-input records DEVICE's DMX input too, under the Art-Net universe of its\n"
+            "stored settings; without --universe only that input is recorded.\n";
     } else if (command == "show") {
         text =
             "Usage: vorixctl show FILE [--device D]... [--seconds N] [--loop] [--json] [--force]\n"

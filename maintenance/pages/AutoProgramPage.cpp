@@ -78,7 +78,7 @@ void AutoProgramPage::StartBatch() {
 
 void AutoProgramPage::Stop() {
     Page::Stop();
-    station_->WaitForPasses();
+    station_->Stop();
 }
 
 bool AutoProgramPage::Flashing() const {

@@ -26,7 +26,8 @@ class AutoProgramPage : public pagekit::Page {
     // Loads the firmware file and starts the scans; says "Could not open firmware file!" when
     // it cannot be loaded.
     void StartBatch();
-    // Waits for running passes once the scans stopped.
+    // Stops the scans, waits for running passes and darkens the devices showing the test
+    // picture.
     void Stop() override;
     // True while a device is being flashed.
     bool Flashing() const;

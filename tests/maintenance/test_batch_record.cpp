@@ -34,6 +34,7 @@ TEST(BatchPassStep, FollowsTheRecordAndTheRunningFirmware) {
         BatchRecord record;
         uint32_t kind;
         PassStep step;
+        uint32_t loadAddress = 0;  // of the image; 0 reads as 0x08008000
     };
     BatchRecord kindOne = Record(0, 2018100100, 2018100101);
     kindOne.flashPageKind = 1;
@@ -59,9 +60,16 @@ TEST(BatchPassStep, FollowsTheRecordAndTheRunningFirmware) {
         {"boot loader reporting the target", Record(kProgrammed, kImage, kImage), kBoot,
          PassStep::NothingToDo},
         {"never programmed", Record(0, kNeverProgrammed, 0), kBoot, PassStep::Program},
+        {"image at 0x08008000", Record(0, 2018100100, 2018100101), kApp, PassStep::EnterBootLoader,
+         0x08008000},
+        {"image loaded above the erased pages", Record(0, 2018100100, 2018100101), kApp,
+         PassStep::RefuseLoadAddress, 0x08010000},
+        {"image loaded over the boot loader", Record(0, kNeverProgrammed, 0), kBoot,
+         PassStep::RefuseLoadAddress, 0x08000000},
+        {"2 KiB pages named first", kindOne, kApp, PassStep::RefuseKind, 0x08010000},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ChoosePassStep(c.record, c.kind, kImage), c.step) << c.name;
+        EXPECT_EQ(ChoosePassStep(c.record, c.kind, kImage, c.loadAddress), c.step) << c.name;
     }
 }
 
@@ -86,6 +94,10 @@ TEST(BatchLine, ListsStepsErrorsAndTheEnd) {
         {kRefusedKind, kStatusCardPresent, "REFUSED: 2 KiB flash pages, not programmed here!"},
         {kRefusedBootLoader, kStatusCardPresent,
          "REFUSED: Firmware 2019030401 is not suitable for device with bootloader 2013011900 !"},
+        {kRefusedLoadAddress, kStatusCardPresent,
+         "REFUSED: image not loaded at 0x08008000, not programmed here!"},
+        {kProgrammed | kTestDone | kCardReadable | kPictureShown, kStatusCardPresent,
+         "FINISHED WITH SUCCESS!"},
     };
     for (const Case& c : cases) {
         BatchRecord record = Record(c.state, 0, 0);

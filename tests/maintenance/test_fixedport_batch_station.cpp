@@ -5,6 +5,7 @@
 // flashed and started again from its flash file. Each ends with its exact status line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "devsim/DeviceKeys.h"
 #include "devsim/SimHost.h"
 #include "maintenance/BatchStation.h"
+#include "maintenance/BatchTestPicture.h"
 #include "maintenance/FlashPlan.h"
 #include "support/ChildProcess.h"
 #include "support/LffPacker.h"
@@ -193,6 +195,8 @@ TEST_F(BatchStationTest, DevicesThatComeAndGoEndWithTheirLines) {
     }
     EXPECT_EQ(text.find("B0000005"), std::string::npos) << text;
 
+    // Leaving batch mode darkens the three devices that show the test picture.
+    EXPECT_EQ(station.Stop(), 3);
     host.Stop();
     late.Stop();
     struct Programmed {
@@ -202,15 +206,26 @@ TEST_F(BatchStationTest, DevicesThatComeAndGoEndWithTheirLines) {
     for (const Programmed& p :
          {Programmed{&host.stoppedDevice(0), true}, Programmed{&host.stoppedDevice(2), false},
           Programmed{&host.stoppedDevice(3), true}, Programmed{&late.stoppedDevice(0), true}}) {
-        SCOPED_TRACE(p.device->config().name);
+        SCOPED_TRACE(p.device->config().identity[0]);
         devsim::SimDevice& device = *p.device;
         EXPECT_TRUE(DeviceFlash(device, kFlashBase + kImageOffset, kBatchProgramLength) ==
                     expected_);
         EXPECT_EQ(device.flash().protectionLevel(), 1);
         EXPECT_EQ(device.config().applicationDate, kImageNumber);
-        // The sampler reports its state as capturing. (Whether the picture reached the others
-        // is not asserted: see the open question on streaming after the restart.)
-        if (!p.picture) {
+        // The picture played whole after the restart into the new firmware, and a blank
+        // frame after it; the sampler reports its state as capturing instead.
+        const std::vector<devsim::PlayStart>& log = device.player().playLog();
+        const auto picture = std::find_if(log.begin(), log.end(), [](const devsim::PlayStart& s) {
+            return s.points == kTestPicturePoints;
+        });
+        EXPECT_EQ(picture != log.end(), p.picture);
+        if (p.picture) {
+            ASSERT_FALSE(log.empty());
+            EXPECT_LT(picture - log.begin(), static_cast<long>(log.size()) - 1);
+            const devsim::DecodedFrame& last = device.player().LastPlayedFrame();
+            ASSERT_EQ(last.points.size(), 1u);
+            EXPECT_EQ(last.points[0].red | last.points[0].green | last.points[0].blue, 0);
+        } else {
             EXPECT_EQ(device.control().deviceState(), devsim::ControlState::kCaptureReportedState);
             EXPECT_EQ(device.control().lastRecord().dmxInput, 14);
             EXPECT_EQ(device.control().lastRecord().dmxAuxSize, 513);
@@ -281,6 +296,39 @@ TEST_F(BatchStationTest, KilledMidProgrammingComesBackAndFinishes) {
     EXPECT_TRUE(Bytes(flash.begin() + kImageOffset,
                       flash.begin() + kImageOffset + kBatchProgramLength) == expected_);
     EXPECT_TRUE(Bytes(flash.begin(), flash.begin() + kBootLoaderBytes) == bootLoader);
+}
+
+TEST_F(BatchStationTest, ImageLoadedElsewhereIsRefusedBeforeAnythingChanges) {
+    // Step 3 erases from 0x08008000 on: an image for another address is never flashed.
+    LffContent content;
+    content.image = TestImage(300000, kImageNumber);
+    content.loadAddress = 0x08010000;
+    const std::string lff = (folder_.path() / "elsewhere.lff").string();
+    ASSERT_TRUE(WriteFile(lff, PackLff(content)));
+    const devsim::SimDeviceConfig config = Device(
+        "address=127.0.0.2,identity=B0000021:00000000:00000021,protection=0,sd-card=" + card_);
+    const Bytes before = [&] {
+        devsim::SimDevice device(config);
+        return DeviceFlash(device, kFlashBase, 0x80000);
+    }();
+    devsim::SimHost host({config});
+    std::string error;
+    ASSERT_TRUE(host.Start(error)) << error;
+
+    BatchStation station;
+    ASSERT_TRUE(station.Start(lff));
+    const std::string line = Line("B0000021-00000000-00000021",
+                                  "REFUSED: image not loaded at 0x08008000, not programmed here!");
+    ASSERT_TRUE(ScanUntil(station, [&] {
+        return station.RunningPasses() == 0 && station.StatusText().find(line) != std::string::npos;
+    })) << station.StatusText();
+    EXPECT_EQ(station.Rows().at(0).record.state & batch_bits::kRefusedLoadAddress,
+              batch_bits::kRefusedLoadAddress);
+    host.Stop();
+    devsim::SimDevice& device = host.stoppedDevice(0);
+    EXPECT_TRUE(DeviceFlash(device, kFlashBase, 0x80000) == before);
+    EXPECT_EQ(device.flash().protectionLevel(), 0);
+    EXPECT_EQ(device.restart().restarts(), 0u);
 }
 
 TEST_F(BatchStationTest, UnreadableFileStartsNothing) {

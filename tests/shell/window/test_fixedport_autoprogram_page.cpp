@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,7 @@
 #include "ScratchFolder.h"
 #include "WindowFixture.h"
 #include "devsim/DeviceKeys.h"
+#include "maintenance/BatchTestPicture.h"
 #include "maintenance/pages/AutoProgramPage.h"
 #include "pagekit/MessageBoxes.h"
 #include "support/LffPacker.h"
@@ -150,6 +152,18 @@ TEST_F(AutoProgramPageTest, ProgramsDevicesAndLogsThem) {
                           "refused: 2 KiB pages,"),
               std::string::npos)
         << logged;
+
+    // Closing the window ends batch mode: the device that shows the test picture goes dark.
+    EXPECT_TRUE(window().close());
+    StopDevicesKeepingTheirState();
+    devsim::SimDevice& shown = host().stoppedDevice(0);
+    const auto& plays = shown.player().playLog();
+    EXPECT_TRUE(std::any_of(plays.begin(), plays.end(), [](const devsim::PlayStart& start) {
+        return start.points == maintenance::kTestPicturePoints;
+    }));
+    const auto& last = shown.player().LastPlayedFrame();
+    ASSERT_EQ(last.points.size(), 1u);
+    EXPECT_EQ(last.points[0].red | last.points[0].green | last.points[0].blue, 0);
 }
 
 TEST_F(AutoProgramPageTest, UnreadableFileSaysSoAndScansNothing) {
