@@ -28,6 +28,7 @@
 #include "maintenance/FlashPlan.h"
 #include "support/ChildProcess.h"
 #include "support/LffPacker.h"
+#include "support/PlayOut.h"
 
 namespace vorix::testing {
 namespace {
@@ -214,6 +215,8 @@ TEST_F(BatchStationTest, DevicesThatComeAndGoEndWithTheirLines) {
         EXPECT_EQ(device.config().applicationDate, kImageNumber);
         // The picture played whole after the restart into the new firmware, and a blank
         // frame after it; the sampler reports its state as capturing instead.
+        const devsim::DecodedFrame& last = p.picture ? FrameOncePlayedOut(device, IsBlankFrame)
+                                                     : device.player().LastPlayedFrame();
         const std::vector<devsim::PlayStart>& log = device.player().playLog();
         const auto picture = std::find_if(log.begin(), log.end(), [](const devsim::PlayStart& s) {
             return s.points == kTestPicturePoints;
@@ -222,7 +225,6 @@ TEST_F(BatchStationTest, DevicesThatComeAndGoEndWithTheirLines) {
         if (p.picture) {
             ASSERT_FALSE(log.empty());
             EXPECT_LT(picture - log.begin(), static_cast<long>(log.size()) - 1);
-            const devsim::DecodedFrame& last = device.player().LastPlayedFrame();
             ASSERT_EQ(last.points.size(), 1u);
             EXPECT_EQ(last.points[0].red | last.points[0].green | last.points[0].blue, 0);
         } else {

@@ -18,6 +18,7 @@
 #include "maintenance/pages/AutoProgramPage.h"
 #include "pagekit/MessageBoxes.h"
 #include "support/LffPacker.h"
+#include "support/PlayOut.h"
 
 namespace vorix::testing {
 namespace {
@@ -161,7 +162,7 @@ TEST_F(AutoProgramPageTest, ProgramsDevicesAndLogsThem) {
     EXPECT_TRUE(std::any_of(plays.begin(), plays.end(), [](const devsim::PlayStart& start) {
         return start.points == maintenance::kTestPicturePoints;
     }));
-    const auto& last = shown.player().LastPlayedFrame();
+    const auto& last = FrameOncePlayedOut(shown, IsBlankFrame);
     ASSERT_EQ(last.points.size(), 1u);
     EXPECT_EQ(last.points[0].red | last.points[0].green | last.points[0].blue, 0);
 }
