@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "pagekit/MessageBoxes.h"
 #include "support/IldaWriter.h"
 #include "support/TaggedIlda.h"
+#include "support/VxsWriter.h"
 
 namespace vorix::testing {
 namespace {
@@ -386,6 +388,7 @@ TEST_F(IldaPageTest, RefusalsComeInAnErrorBoxAndChangeNothing) {
         {"a frame over 5,333 points as C", "Button_ILDA_FrameCode", "", "Error: "},
         {"an image written by Save to file", "Button_ILDA_LoadFile", setFile, "Error: "},
         {"an SD card file that is no image", "Button_ILDA_LoadSD", setFile + ".txt", "Error: "},
+        {"a device image as an SD card file", "Button_ILDA_LoadSD", setFile, "Error: "},
     };
     answers_.saved = QString::fromStdString(setFile);
     Press("Button_ILDA_SaveFile");
@@ -405,6 +408,81 @@ TEST_F(IldaPageTest, RefusalsComeInAnErrorBoxAndChangeNothing) {
         EXPECT_EQ(set().AnimationAt(0)->frames[0].size(), 5334u);
     }
     EXPECT_TRUE(answers_.clipboard.isEmpty());
+}
+
+// "Save SD Card" writes one image per animation into the chosen file's folder; "Load SD Card"
+// draws the first frame of one into the preview and leaves the texts. The page is shown with a
+// square for a look at it.
+TEST_F(IldaPageTest, SdCardImagesGoToTheFolderAndOneComesBackIntoThePreview) {
+    StartOnPage();
+    // Coordinates on the 12-bit grid, so that the SD image draws the same picture.
+    constexpr int16_t l = -16384;
+    constexpr int16_t r = 16368;
+    constexpr int16_t t = 16383;
+    constexpr int16_t b = -16385;
+    IldaWriter square;
+    square.Frame(5, {{l, t, 0, 0x40, 0, 0, 0},
+                     {r, t, 0, 0, 0, 0, 255},
+                     {r, b, 0, 0, 0, 255, 0},
+                     {l, b, 0, 0, 255, 0, 0},
+                     {l, t, 0, 0, 255, 255, 255}});
+    const std::string squareFile = (files_.path() / "square.ild").string();
+    ASSERT_TRUE(square.Save(squareFile));
+    AddFile(squareFile);
+    AddFile(Tagged("tagged.ild", 1, 2, 20));
+    control<QComboBox>("ComboBox_Anim_ID")->setCurrentIndex(1);
+    const QImage squarePicture = Picture();
+    SaveScreenshot("ilda_page_square");
+
+    const std::filesystem::path folder = files_.path() / "card";
+    std::filesystem::create_directory(folder);
+    answers_.saved = QString::fromStdString((folder / "chosen.bin").string());
+    Press("Button_ILDA_SaveSD");
+    EXPECT_EQ(answers_.dialogs.back().toStdString(),
+              "Choose a file in the SD card folder | SD Card File (*) | ");
+    EXPECT_TRUE(std::filesystem::exists(folder / "000"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "001"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "002"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "chosen.bin"));
+
+    control<QComboBox>("ComboBox_Anim_ID")->setCurrentIndex(0);
+    const std::string memo = Memo();
+    const std::vector<std::string> labels = Labels();
+    ASSERT_NE(Picture(), squarePicture);
+    answers_.opened = QString::fromStdString((folder / "001").string());
+    Press("Button_ILDA_LoadSD");
+    EXPECT_EQ(Picture(), squarePicture);
+    EXPECT_EQ(Memo(), memo);
+    EXPECT_EQ(Labels(), labels);
+    EXPECT_TRUE(answers_.boxes.empty());
+}
+
+// "Convert" turns convert.vxs of the working directory into convert.sfs for the selected
+// device, or says why not and writes nothing.
+TEST_F(IldaPageTest, ConvertMakesTheSdFrameShowInTheWorkingDirectory) {
+    StartOnPage();
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(files_.path());
+    Press("Button_ILDA_Convert");
+    ASSERT_EQ(answers_.boxes.size(), 1u);
+    EXPECT_TRUE(answers_.boxes[0].startsWith("Error: Cannot open the frame file convert.vxs"));
+    EXPECT_FALSE(std::filesystem::exists("convert.sfs"));
+
+    VxsWriter vxs;
+    for (uint32_t i = 0; i < 10; ++i) {
+        vxs.Add({NumberedPoints(static_cast<int>(i), 50), 20000, i * 20});
+    }
+    ASSERT_TRUE(VxsWriter::Save("convert.vxs", vxs.Bytes()));
+    answers_.boxes.clear();
+    Press("Button_ILDA_Convert");
+    EXPECT_TRUE(answers_.boxes.empty());
+    std::ifstream show("convert.sfs", std::ios::binary);
+    std::vector<uint8_t> head(8);
+    show.read(reinterpret_cast<char*>(head.data()), 8);
+    std::filesystem::current_path(before);
+    // The magic, 10 records, divider 28,000,000 / 20,000.
+    EXPECT_EQ(head, (std::vector<uint8_t>{0x01, 0x00, 0x21, 0x43, 10, 0, 0x78, 0x05}));
+    EXPECT_TRUE(control<QProgressBar>("ProgressBar_ILDA")->isHidden());
 }
 
 }  // namespace
