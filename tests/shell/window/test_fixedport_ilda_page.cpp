@@ -24,6 +24,7 @@
 #include "content/AnimationImageFiles.h"
 #include "content/pages/IldaPage.h"
 #include "devicelink/FrameOutput.h"
+#include "maintenance/FirmwareFlash.h"
 #include "pagekit/Clipboard.h"
 #include "pagekit/FileDialogs.h"
 #include "pagekit/MessageBoxes.h"
@@ -408,6 +409,24 @@ TEST_F(IldaPageTest, RefusalsComeInAnErrorBoxAndChangeNothing) {
         EXPECT_EQ(set().AnimationAt(0)->frames[0].size(), 5334u);
     }
     EXPECT_TRUE(answers_.clipboard.isEmpty());
+}
+
+// A first-generation device cannot take animations: one "Error" box with the firmware
+// update's text, the memo saying so, the device's animation area untouched.
+TEST_F(IldaPageTest, WriteToAFirstGenerationDeviceIsRefusedInOneBox) {
+    devsim::SimDeviceConfig device = Device(1);
+    device.hardwareKind = 1;
+    Serve({device});
+    StartWindow({"-DEFAULT_TAB", "ILDA"});
+    AddFile(Tagged("one.ild", 1, 1, 10));
+    Press("Button_ILDA_WriteDevice");
+    ASSERT_EQ(answers_.boxes.size(), 1u);
+    EXPECT_EQ(answers_.boxes[0].toStdString(),
+              std::string("Error: ") + maintenance::kUnsupportedKindText);
+    EXPECT_FALSE(Memo().empty());
+    EXPECT_TRUE(control<QProgressBar>("ProgressBar_ILDA")->isHidden());
+    StopDevicesKeepingTheirState();
+    EXPECT_FALSE(host().stoppedDevice(0).storedAnimations().valid);
 }
 
 // "Save SD Card" writes one image per animation into the chosen file's folder; "Load SD Card"
