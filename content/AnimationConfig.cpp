@@ -60,13 +60,17 @@ bool SaveAnimationConfig(const AnimationSet& set, const std::string& path) {
 }
 
 std::vector<std::string> LoadAnimationConfig(AnimationSet& set, const std::string& path,
-                                             PaletteMode loadMode) {
+                                             PaletteMode loadMode,
+                                             const AnimationConfigProgress& progress) {
     const IniDocument document = IniDocument::Parse(IniFile(path).Text());
     const std::string folder = StoredFolderOf(path);
     std::vector<std::string> messages;
     // Old frames must not linger in the records the file leaves free.
     set.Clear();
     for (int j = 0; j < kAnimationSlots; ++j) {
+        if (progress && j > 0) {
+            progress(j, kAnimationSlots);
+        }
         const std::string section = SectionName(j);
         const std::string* name = document.Find(section, kFileKey);
         if (name == nullptr || name->empty()) {
@@ -89,6 +93,9 @@ std::vector<std::string> LoadAnimationConfig(AnimationSet& set, const std::strin
         r.flags = static_cast<uint16_t>((playback & kPlaybackModeMask) |
                                         ((resolution << kResolutionShift) & kResolutionMask));
         set.Append(j);
+    }
+    if (progress) {
+        progress(kAnimationSlots, kAnimationSlots);
     }
     return messages;
 }

@@ -6,6 +6,7 @@
 //   [Animation_00] ILDA_File, Scan_Speed, Time_per_Frame, Playback_Mode, ILDA_Load_Mode,
 //   ...            Compression_Mode (a free position has an empty ILDA_File only)
 //   [Animation_63]
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,10 @@ bool SaveAnimationConfig(const AnimationSet& set, const std::string& path);
 // loads it into record j (names as stored files: relative to the .acf's folder, "\\" as "/",
 // case-blind) with the given load mode and appends it to the order; its keys then replace the
 // defaults (a scan speed below 1, or a value that is not a number, keeps the default). Returns
-// the ILDA reader's messages in order.
+// the ILDA reader's messages in order. progress is told after each of the 64 sections.
+using AnimationConfigProgress = std::function<void(int sectionsDone, int sections)>;
 std::vector<std::string> LoadAnimationConfig(AnimationSet& set, const std::string& path,
-                                             PaletteMode loadMode);
+                                             PaletteMode loadMode,
+                                             const AnimationConfigProgress& progress = {});
 
 }  // namespace vorix::content

@@ -6,6 +6,8 @@
 #include "correction/pages/ColorCorrectionPage.h"
 #include "correction/pages/ColorMappingPage.h"
 #include "correction/pages/GeometryPage.h"
+#include "maintenance/AnimationsToDevice.h"
+#include "maintenance/FlashRunPorts.h"
 #include "maintenance/pages/AutoProgramPage.h"
 #include "maintenance/pages/FirmwarePage.h"
 #include "maintenance/pages/SdCardPage.h"
@@ -29,6 +31,17 @@ pagekit::Page* MakeSetupMode(pagekit::PageHost& host, const PageEnvironment& env
     return new maintenance::SetupModePage(host, environment.setupMode);
 }
 
+// "Write to device" of the ILDA page: the maintenance library's device write on real time.
+pagekit::Page* MakeIlda(pagekit::PageHost& host, const PageEnvironment&) {
+    return new content::IldaPage(host, [](content::AnimationSet& set, DeviceHandle device,
+                                          const content::AnimationWriteProgress& progress) {
+        maintenance::SystemFlashRunClock clock;
+        const maintenance::AnimationWriteOutcome outcome =
+            maintenance::WriteAnimationsToDevice(set, clock, device, progress);
+        return content::AnimationDeviceWrite{outcome.memo, outcome.box};
+    });
+}
+
 }  // namespace
 
 const std::array<PageRow, kPageCount> kPageTable = {{
@@ -36,7 +49,7 @@ const std::array<PageRow, kPageCount> kPageTable = {{
      Make<ManualControlPage>},
     {Page::Player, "Player", "TabSheet_Player", false, Make<content::PlayerPage>},
     {Page::Debug, "Debug", "TabSheet_Debug", false, Make<DebugPage>},
-    {Page::Ilda, "ILDA", "TabSheet_ILDA", false, Make<content::IldaPage>},
+    {Page::Ilda, "ILDA", "TabSheet_ILDA", false, MakeIlda},
     {Page::Firmware, "Firmware", "TabSheet_Firmware", true, Make<maintenance::FirmwarePage>},
     {Page::Audio, "Audio", "TabSheet_Audio", false, Make<AudioPage>},
     {Page::SdCard, "SD Card", "TabSheet_SD_Card", false, Make<maintenance::SdCardPage>},

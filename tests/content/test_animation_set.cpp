@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -204,8 +205,17 @@ TEST_F(AnimationConfigTest, ARoundTripGivesTheSameSet) {
 
     AnimationSet loaded;
     Fill(loaded, {1, 1, 1, 1});  // replaced whole
-    const auto messages = content::LoadAnimationConfig(loaded, path, PaletteMode::kTableA);
+    std::vector<int> progress;
+    const auto messages =
+        content::LoadAnimationConfig(loaded, path, PaletteMode::kTableA, [&](int done, int all) {
+            EXPECT_EQ(all, 64);
+            progress.push_back(done);
+        });
     EXPECT_TRUE(messages.empty());
+    // The progress bar moves once a section, up to all 64.
+    std::vector<int> sections(64);
+    std::iota(sections.begin(), sections.end(), 1);
+    EXPECT_EQ(progress, sections);
     EXPECT_EQ(Tags(loaded), Tags(set));
     EXPECT_EQ(Records(loaded), (std::vector<int>{0, 1, 2})) << "section j loads into record j";
     for (int p = 0; p < 3; ++p) {
