@@ -1,7 +1,8 @@
 #include "content/FramePreview.h"
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "platform/LinePixels.h"
 
 namespace vorix::content {
 
@@ -39,26 +40,7 @@ void PreviewImage::Fill(PreviewRgb colour) {
 }
 
 void DrawPenLine(PreviewImage& image, int x0, int y0, int x1, int y1, PreviewRgb colour) {
-    // Bresenham over the longer axis; the loop stops before the end pixel.
-    const int dx = std::abs(x1 - x0);
-    const int dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1;
-    const int sy = y0 < y1 ? 1 : -1;
-    int error = dx + dy;
-    int x = x0;
-    int y = y0;
-    while (x != x1 || y != y1) {
-        image.Plot(x, y, colour);
-        const int twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            x += sx;
-        }
-        if (twice <= dx) {
-            error += dx;
-            y += sy;
-        }
-    }
+    ForEachLinePixel(x0, y0, x1, y1, false, [&](int x, int y) { image.Plot(x, y, colour); });
 }
 
 void DrawPreviewFrame(PreviewImage& image, const LaserPoint* points, size_t count,

@@ -1,7 +1,8 @@
 #include "content/PlayerPreview.h"
 
 #include <algorithm>
-#include <cstdlib>
+
+#include "platform/LinePixels.h"
 
 namespace vorix::content {
 
@@ -16,29 +17,12 @@ uint32_t Colour(const LaserPoint& p) {
            static_cast<uint32_t>(p.blue >> 8);
 }
 
-// Bresenham's line, both ends included; the ends are inside the image.
+// Both ends included; the ends are inside the image.
 void Line(PlayerPreviewImage& image, int x0, int y0, int x1, int y1, uint32_t colour) {
-    const int dx = std::abs(x1 - x0);
-    const int dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1;
-    const int sy = y0 < y1 ? 1 : -1;
-    int error = dx + dy;
-    for (;;) {
-        image.pixels[static_cast<size_t>(y0) * static_cast<size_t>(image.width) +
-                     static_cast<size_t>(x0)] = colour;
-        if (x0 == x1 && y0 == y1) {
-            return;
-        }
-        const int twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            x0 += sx;
-        }
-        if (twice <= dx) {
-            error += dx;
-            y0 += sy;
-        }
-    }
+    ForEachLinePixel(x0, y0, x1, y1, true, [&](int x, int y) {
+        image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) +
+                     static_cast<size_t>(x)] = colour;
+    });
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <iterator>
 
 #include "devicelink/PackedSample.h"
+#include "platform/LinePixels.h"
 #include "sampler/SamplePacketStore.h"
 #include "sampler/ShowPlayback.h"
 
@@ -31,26 +31,7 @@ void Plot(PreviewImage& image, int x, int y, uint32_t colour) {
 }
 
 void Line(PreviewImage& image, int x0, int y0, int x1, int y1, uint32_t colour) {
-    const int dx = std::abs(x1 - x0);
-    const int dy = -std::abs(y1 - y0);
-    const int sx = x0 < x1 ? 1 : -1;
-    const int sy = y0 < y1 ? 1 : -1;
-    int error = dx + dy;
-    for (;;) {
-        Plot(image, x0, y0, colour);
-        if (x0 == x1 && y0 == y1) {
-            return;
-        }
-        const int twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            x0 += sx;
-        }
-        if (twice <= dx) {
-            error += dx;
-            y0 += sy;
-        }
-    }
+    ForEachLinePixel(x0, y0, x1, y1, true, [&](int x, int y) { Plot(image, x, y, colour); });
 }
 
 // The receiver may be writing this sample right now.
