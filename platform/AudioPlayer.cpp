@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -345,9 +346,17 @@ double AudioPlayer::Position() {
 
 void AudioPlayer::Halt(AudioMode mode) {
     if (core_->mode == AudioMode::kPlaying) {
-        const double at = Position();
+        double at = Position();
         int paused = 1;
         mpv_set_property(core_->handle.get(), "pause", MPV_FORMAT_FLAG, &paused);
+        // The core played on while the clock last read it: hold where the audio really
+        // stopped, so that the next play goes on from there without a jump.
+        if (core_->seek == SeekState::kNone && !core_->clock.ended()) {
+            if (const std::optional<double> seconds =
+                    ReadDouble(core_->handle.get(), "audio-pts")) {
+                at = std::max(at, *seconds * 1000.0);
+            }
+        }
         core_->clock.Hold(at);
     }
     core_->mode = core_->mode == AudioMode::kStopped ? AudioMode::kStopped : mode;

@@ -28,6 +28,7 @@ struct AudioFile {
     double lengthMs;     // what "status ... length" must say
     double toleranceMs;  // how far above it the reply may be
     double realEndMs;    // where the audio really ends, give or take the encoder's padding
+    double aheadMs;      // how far the core may place the audio beyond a seek's target
 };
 
 bool LameInstalled() {
@@ -40,17 +41,18 @@ class AudioPlayerTest : public ::testing::Test {
         ASSERT_TRUE(folder_.ok());
         wav_ = Path("tone.wav");
         ASSERT_TRUE(testing::WriteWav(wav_));
-        files_.push_back({"wav", wav_, 3000, 0, 3000});
+        files_.push_back({"wav", wav_, 3000, 0, 3000, 2});
         if (LameInstalled()) {
             const std::string mp3 = Path("tone.mp3");
             ASSERT_EQ(std::system(("lame --quiet -b 128 '" + wav_ + "' '" + mp3 + "'").c_str()), 0);
             // The media library takes an MP3's length from its frame count, encoder padding
             // included: up to two frames (52 ms) more than the 3.000 s encoded.
-            files_.push_back({"mp3", mp3, 3000, 52, 3000});
+            // An MP3's position comes in steps of its frames (26 ms), also right after a seek.
+            files_.push_back({"mp3", mp3, 3000, 52, 3000, 28});
             const std::string cut = Path("cut.mp3");
             std::filesystem::copy_file(mp3, cut);
             std::filesystem::resize_file(cut, 36'800);  // 2.3 s of 128 kbit/s
-            files_.push_back({"cut mp3", cut, 3000, 52, 2300});
+            files_.push_back({"cut mp3", cut, 3000, 52, 2300, 28});
         }
     }
 
@@ -181,7 +183,7 @@ TEST_F(AudioPlayerTest, PlayPauseStopAndSeekMoveThePositionAsTheMultimediaInterf
                     break;
                 case Expect::kAdvanced:
                     EXPECT_GT(position, before);
-                    EXPECT_LE(position, before + passedMs + 2);
+                    EXPECT_LE(position, before + passedMs + file.aheadMs);
                     break;
             }
             EXPECT_EQ(Status(player, "mode"), step.mode);
