@@ -273,7 +273,8 @@ void IldaPage::PreviewFrame(int frame) {
 void IldaPage::ShowImage() {
     const QImage image(picture_.data(), picture_.width(), picture_.height(),
                        static_cast<qsizetype>(picture_.bytesPerLine()), QImage::Format_RGB888);
-    image_->setPixmap(QPixmap::fromImage(image));
+    // A pixmap of the same format would share the picture the next drawing goes into.
+    image_->setPixmap(QPixmap::fromImage(image.copy()));
 }
 
 void IldaPage::StoreAnimationSettings() {

@@ -324,7 +324,8 @@ void PlayerPage::DrawPreview() {
     const QImage image(reinterpret_cast<const uchar*>(previewImage_.pixels.data()),
                        previewImage_.width, previewImage_.height, previewImage_.width * 4,
                        QImage::Format_RGB32);
-    preview_->setPixmap(QPixmap::fromImage(image));
+    // A pixmap of the same format would share the buffer the next frame is drawn into.
+    preview_->setPixmap(QPixmap::fromImage(image.copy()));
 }
 
 void PlayerPage::ShowMessages() {
