@@ -264,6 +264,13 @@ TEST_F(PlayerPageTest, ShowLoadsUnderAProgressBarWhileTheWindowGoesOn) {
 }
 
 TEST_F(PlayerPageTest, PreviewDrawsProjectorOnesFrameWhileAShowPlaysOnTheShownPage) {
+#if defined(__SANITIZE_THREAD__)
+    // A shown window has Qt convert its backing store on Qt's own pooled threads, whose
+    // hand-overs (Qt's futex locks, GLib's allocator) the thread checker cannot follow. The
+    // preview's own hand-over is checked without a window in the content tests.
+    GTEST_SKIP()
+        << "a shown window runs Qt's pooled threads, which the thread checker cannot follow";
+#endif
     StartWithShows();
     window().show();  // the preview runs only on a page that is shown
     auto* preview = control<QLabel>("Image_Player_Preview");
