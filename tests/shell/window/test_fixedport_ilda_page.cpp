@@ -29,6 +29,7 @@
 #include "pagekit/FileDialogs.h"
 #include "pagekit/MessageBoxes.h"
 #include "support/IldaWriter.h"
+#include "support/PlayOut.h"
 #include "support/TaggedIlda.h"
 #include "support/VxsWriter.h"
 
@@ -300,9 +301,17 @@ TEST_F(IldaPageTest, ThePreviewReachesDeviceOneAndEndsDark) {
             window().close();
         }
         StopDevicesKeepingTheirState();
-        const auto& played = host().stoppedDevice(0).player().LastPlayedFrame().points;
+        // A frame the device took waits behind the pass of the one playing.
+        const std::vector<LaserPoint>& want = set().AnimationAt(0)->frames[1];
+        const auto& played =
+            FrameOncePlayedOut(host().stoppedDevice(0), [&](const devsim::DecodedFrame& frame) {
+                bool dark = true;
+                for (const LaserPoint& p : frame.points) {
+                    dark = dark && (p.red | p.green | p.blue) == 0;
+                }
+                return end == End::kLeftTicked ? frame.points.size() == want.size() : dark;
+            }).points;
         if (end == End::kLeftTicked) {
-            const std::vector<LaserPoint>& want = set().AnimationAt(0)->frames[1];
             ASSERT_EQ(played.size(), want.size());
             for (size_t p = 0; p < want.size(); ++p) {
                 EXPECT_TRUE(SameStreamedPoint(played[p], want[p])) << p;
