@@ -15,11 +15,10 @@
 #include <iterator>
 #include <set>
 
+#include "SavingAnswers.h"
 #include "WindowFixture.h"
 #include "artnet/ArtNetPackets.h"
 #include "artnet/VapFile.h"
-#include "pagekit/FileDialogs.h"
-#include "pagekit/MessageBoxes.h"
 #include "platform/UdpSocket.h"
 
 namespace vorix::testing {
@@ -28,31 +27,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 const uint32_t kLoopback = htonl(INADDR_LOOPBACK);
 
-class Answers final : public pagekit::MessageBoxes, public pagekit::FileDialogs {
-  public:
-    Answers() {
-        pagekit::InstallMessageBoxes(this);
-        pagekit::InstallFileDialogs(this);
-    }
-    ~Answers() override {
-        pagekit::InstallMessageBoxes(nullptr);
-        pagekit::InstallFileDialogs(nullptr);
-    }
-    pagekit::MessageAnswer Show(QWidget*, const QString& caption, const QString& text,
-                                pagekit::MessageButtons) override {
-        boxes.push_back(caption + ": " + text);
-        return pagekit::MessageAnswer::Ok;
-    }
-    QString OpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
-    QString SaveFileName(QWidget*, const QString& title, const QString& filter,
-                         const QString& suffix) override {
-        dialogs.push_back(title + " | " + filter + " | " + suffix);
-        return chosen;
-    }
-    std::vector<QString> boxes;
-    std::vector<QString> dialogs;
-    QString chosen;
-};
+using Answers = SavingAnswers;
 
 Bytes Dmx(uint16_t portAddress, uint8_t value) {
     Bytes d = {'A', 'r', 't', '-', 'N', 'e', 't', 0, 0x00, 0x50, 0, 14, 0, 0};

@@ -13,39 +13,14 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "SavingAnswers.h"
 #include "WindowFixture.h"
-#include "pagekit/FileDialogs.h"
-#include "pagekit/MessageBoxes.h"
 #include "platform/IniFile.h"
 
 namespace vorix::testing {
 namespace {
 
-class Answers final : public pagekit::MessageBoxes, public pagekit::FileDialogs {
-  public:
-    Answers() {
-        pagekit::InstallMessageBoxes(this);
-        pagekit::InstallFileDialogs(this);
-    }
-    ~Answers() override {
-        pagekit::InstallMessageBoxes(nullptr);
-        pagekit::InstallFileDialogs(nullptr);
-    }
-    pagekit::MessageAnswer Show(QWidget*, const QString& caption, const QString& text,
-                                pagekit::MessageButtons) override {
-        boxes.push_back(caption + ": " + text);
-        return pagekit::MessageAnswer::Ok;
-    }
-    QString OpenFileName(QWidget*, const QString&, const QString&) override { return {}; }
-    QString SaveFileName(QWidget*, const QString& title, const QString& filter,
-                         const QString& suffix) override {
-        dialogs.push_back(title + " | " + filter + " | " + suffix);
-        return chosen;
-    }
-    std::vector<QString> boxes;
-    std::vector<QString> dialogs;
-    QString chosen;
-};
+using Answers = SavingAnswers;
 
 class RecorderPageTest : public WindowTest {
   protected:
