@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -301,15 +302,23 @@ TEST_F(IldaPageTest, ThePreviewReachesDeviceOneAndEndsDark) {
             window().close();
         }
         StopDevicesKeepingTheirState();
-        // A frame the device took waits behind the pass of the one playing.
+        // A frame the device took waits behind the pass of the one playing; frame 0, sent at
+        // the tick, has as many points as frame 1, so only the points themselves tell them apart.
         const std::vector<LaserPoint>& want = set().AnimationAt(0)->frames[1];
         const auto& played =
             FrameOncePlayedOut(host().stoppedDevice(0), [&](const devsim::DecodedFrame& frame) {
+                if (end == End::kLeftTicked) {
+                    return frame.points.size() == want.size() &&
+                           std::equal(want.begin(), want.end(), frame.points.begin(),
+                                      [](const LaserPoint& sent, const LaserPoint& got) {
+                                          return SameStreamedPoint(got, sent);
+                                      });
+                }
                 bool dark = true;
                 for (const LaserPoint& p : frame.points) {
                     dark = dark && (p.red | p.green | p.blue) == 0;
                 }
-                return end == End::kLeftTicked ? frame.points.size() == want.size() : dark;
+                return dark;
             }).points;
         if (end == End::kLeftTicked) {
             ASSERT_EQ(played.size(), want.size());
