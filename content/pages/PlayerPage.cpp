@@ -27,6 +27,7 @@ namespace {
 constexpr int kSpeedAtStart = 25;
 constexpr int kPreviewSize = 168;
 constexpr int kPreviewIntervalMs = 40;  // 25 pictures a second
+constexpr int kLoadPollMs = 40;
 constexpr int kVolumeAtStart = 200;
 const QString kStopCaption = QString(QChar(0x00B7));
 
@@ -103,6 +104,7 @@ PlayerPage::PlayerPage(pagekit::PageHost& host, QWidget* parent) : Page(host, pa
 
     timer_ = AddTimer("Timer_Player", 100, false);
     previewTimer_ = AddTimer("Timer_Player_Preview", kPreviewIntervalMs, false);
+    loadTimer_ = AddTimer("Timer_Player_Load", kLoadPollMs, false);
     // The selected device's link statistics and their reset.
     (new NetworkStatsPanel(host, this))->move(8, 240);
 
@@ -117,6 +119,7 @@ PlayerPage::PlayerPage(pagekit::PageHost& host, QWidget* parent) : Page(host, pa
     });
     connect(timer_, &QTimer::timeout, this, &PlayerPage::OnTimer);
     connect(previewTimer_, &QTimer::timeout, this, &PlayerPage::DrawPreview);
+    connect(loadTimer_, &QTimer::timeout, this, &PlayerPage::PollLoad);
 }
 
 PlayerPage::~PlayerPage() {
@@ -173,26 +176,33 @@ void PlayerPage::Load(int index) {
     cancelLoad_.store(false);
     const std::string path = shows_->itemText(index).toStdString();
     const double fps = speed_->value();
+    loadPermille_.store(0, std::memory_order_relaxed);
+    loadDone_.store(false, std::memory_order_relaxed);
+    // The loading thread only writes two atomics; the window thread polls them, so nothing
+    // crosses into Qt from that thread.
     loader_ = std::thread([this, path, fps] {
-        int shown = 0;
-        player_->LoadShow(path, fps, [this, &shown](const ShowLoadProgress& progress) {
-            const int permille = progress.Permille();
-            if (permille != shown) {
-                shown = permille;
-                QMetaObject::invokeMethod(
-                    this, [this, permille] { loadProgress_->setValue(permille); },
-                    Qt::QueuedConnection);
-            }
+        player_->LoadShow(path, fps, [this](const ShowLoadProgress& progress) {
+            loadPermille_.store(progress.Permille(), std::memory_order_relaxed);
             return !cancelLoad_.load();
         });
-        QMetaObject::invokeMethod(this, &PlayerPage::FinishLoad, Qt::QueuedConnection);
+        loadDone_.store(true, std::memory_order_release);
     });
+    loadTimer_->start();
+}
+
+void PlayerPage::PollLoad() {
+    if (!loading()) {
+        loadTimer_->stop();
+        return;
+    }
+    loadProgress_->setValue(loadPermille_.load(std::memory_order_relaxed));
+    if (loadDone_.load(std::memory_order_acquire)) {
+        FinishLoad();
+    }
 }
 
 void PlayerPage::FinishLoad() {
-    if (!loading()) {
-        return;  // cancelled, and already joined
-    }
+    loadTimer_->stop();
     loader_.join();
     SetLoadingControls(false);
     if (volume_->value() != volumeAtLoad_) {
@@ -209,6 +219,7 @@ void PlayerPage::CancelLoad() {
     if (loading()) {
         cancelLoad_.store(true);
         loader_.join();
+        loadTimer_->stop();
         SetLoadingControls(false);
     }
 }

@@ -47,6 +47,7 @@ class PlayerPage : public pagekit::Page {
   private:
     bool loading() const { return loader_.joinable(); }
     void Load(int index);
+    void PollLoad();
     void FinishLoad();
     void CancelLoad();
     void SetLoadingControls(bool loading);
@@ -73,10 +74,13 @@ class PlayerPage : public pagekit::Page {
     QProgressBar* loadProgress_ = nullptr;
     QLabel* preview_ = nullptr;
     QTimer* previewTimer_ = nullptr;
-    bool movingSlider_ = false;  // the player itself moves the position slider
+    QTimer* loadTimer_ = nullptr;  // polls the loading thread's progress
+    bool movingSlider_ = false;    // the player itself moves the position slider
 
     std::thread loader_;  // joinable while a show loads
     std::atomic<bool> cancelLoad_{false};
+    std::atomic<int> loadPermille_{0};
+    std::atomic<bool> loadDone_{false};
     int volumeAtLoad_ = 0;
 
     PlayerPreviewImage previewImage_;

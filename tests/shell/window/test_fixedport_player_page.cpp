@@ -63,17 +63,6 @@ std::vector<IldaRecord> Square() {
 
 class PlayerPageTest : public WindowTest {
   protected:
-    void SetUp() override {
-#if defined(__SANITIZE_THREAD__)
-        // The page loads a show on a thread of its own and reports back by queued calls. Qt
-        // guards its event queue with futex locks the thread checker cannot see, and when it
-        // loses the stack of the queued call's making it reports the hand-over as a race. The
-        // player and its projector threads are checked under it in the content tests.
-        GTEST_SKIP()
-            << "the show loader's queued calls are Qt hand-overs the checker cannot follow";
-#endif
-        WindowTest::SetUp();
-    }
     // Two devices, a show folder with a two-projector show and a broken one.
     void StartWithShows() {
         Serve({Device(70), Device(71)});
@@ -250,7 +239,8 @@ TEST_F(PlayerPageTest, ShowLoadsUnderAProgressBarWhileTheWindowGoesOn) {
 
     Choose("c_held.ini", false);
     // Projector 1's file is read, projector 2's holds the load: halfway, and the window's
-    // events go on meanwhile.
+    // events go on meanwhile. The page polls the loader, so the bar shows what the load had
+    // reached at each look.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return std::find(shown.begin(), shown.end(), 500) != shown.end(); }, 20000))
         << ::testing::PrintToString(shown);
@@ -260,8 +250,7 @@ TEST_F(PlayerPageTest, ShowLoadsUnderAProgressBarWhileTheWindowGoesOn) {
     EXPECT_FALSE(bar->isHidden());
     EXPECT_FALSE(list->isEnabled());
     EXPECT_FALSE(play->isEnabled());
-    EXPECT_GT(std::count_if(shown.begin(), shown.end(), [](int v) { return v > 0 && v < 500; }), 10)
-        << "the bar moves while projector 1's file is read";
+    EXPECT_EQ(bar->value(), 500) << "the bar holds where the load waits";
     SaveScreenshot("player_page_loading");
 
     held.Release(dir + "/frames.ild");
