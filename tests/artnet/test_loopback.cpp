@@ -88,6 +88,11 @@ TEST(ArtNetLoopback, ScanThenRecordThenPlayBack) {
         const Bytes dropped = Dmx(5, static_cast<uint8_t>(i));
         sender.SendTo(kept.data(), kept.size(), kLoopback, port);
         sender.SendTo(dropped.data(), dropped.size(), kLoopback, port);
+        // In steps, so that a slowed-down receiver never sees its socket buffer overflow.
+        if ((i + 1) % 50 == 0) {
+            ASSERT_TRUE(
+                WaitFor([&] { return receiver.packets() == static_cast<uint32_t>(i + 1); }));
+        }
     }
     ASSERT_TRUE(WaitFor([&] { return receiver.packets() == kFrames; }));
     receiver.Stop();

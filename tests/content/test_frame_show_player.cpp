@@ -542,8 +542,8 @@ TEST_F(FrameShowPlayerTest, OversizedVxsFrameIsSkippedDarkWithOneMessage) {
     ASSERT_TRUE(writer.Save(Path("first.vxs")));
     player_->LoadShow(Path("first.vxs"), 25.0);
     player_->PlayPause();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(output_.Last(1), kBlank);
+    // The clock stands still, so frame 1 cannot come before the blank does.
+    EXPECT_TRUE(output_.WaitLast(1, kBlank));
     clock_.AdvanceMs(1000);
     EXPECT_TRUE(output_.WaitLast(1, 1));
     player_->StopShow();

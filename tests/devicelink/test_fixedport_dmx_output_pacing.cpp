@@ -24,6 +24,13 @@ Values Pattern(uint8_t seed) {
     return values;
 }
 
+// Under the sanitizers delivery is slowed down too much for the upper bounds on delays.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr bool kSlowedDown = true;
+#else
+constexpr bool kSlowedDown = false;
+#endif
+
 using DmxOutputPacing = OpenedDeviceTest;
 
 TEST_F(DmxOutputPacing, ChangesGoOutPromptlyOnceAndAtLeastTwentyMsApart) {
@@ -36,9 +43,11 @@ TEST_F(DmxOutputPacing, ChangesGoOutPromptlyOnceAndAtLeastTwentyMsApart) {
     // A change reaches the device within about 20 ms (here: at once, nothing went out lately).
     const Values first = Pattern(1);
     ASSERT_EQ(SetDmxOutput(device, first.data(), first.size()), kDmxChanged);
-    const double firstDelay = WaitFor([&] { return writes() == 1; }, 500);
+    const double firstDelay = WaitFor([&] { return writes() == 1; }, 5000);
     EXPECT_GE(firstDelay, 0);
-    EXPECT_LE(firstDelay, 40);
+    if (!kSlowedDown) {
+        EXPECT_LE(firstDelay, 40);
+    }
     const int64_t firstArrivedUs = counters().lastDmxOutputAtUs;
 
     // The same values again: unchanged, and nothing new goes out.
@@ -49,12 +58,14 @@ TEST_F(DmxOutputPacing, ChangesGoOutPromptlyOnceAndAtLeastTwentyMsApart) {
     const Values third = Pattern(3);
     ASSERT_EQ(SetDmxOutput(device, second.data(), second.size()), kDmxChanged);
     ASSERT_EQ(SetDmxOutput(device, third.data(), third.size()), kDmxChanged);
-    ASSERT_GE(WaitFor([&] { return writes() == 2; }, 500), 0);
+    ASSERT_GE(WaitFor([&] { return writes() == 2; }, 5000), 0);
     // Arrival times at the device: each carries the scheduling delay of its own delivery, so
     // the bound is loose; unpaced, the second packet would follow the first within a few ms.
     const double gapMs = static_cast<double>(counters().lastDmxOutputAtUs - firstArrivedUs) / 1000;
     EXPECT_GE(gapMs, 12.0);
-    EXPECT_LE(gapMs, 60.0);
+    if (!kSlowedDown) {
+        EXPECT_LE(gapMs, 60.0);
+    }
     SleepMs(80);
     EXPECT_EQ(writes(), 2u) << "an unchanged or superseded update went out on its own";
 

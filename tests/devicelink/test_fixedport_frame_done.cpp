@@ -12,6 +12,7 @@
 #include "devicelink/Transport.h"
 #include "platform/Clock.h"
 #include "support/OpenedDevice.h"
+#include "support/PlayOut.h"
 
 namespace vorix::testing {
 namespace {
@@ -57,13 +58,18 @@ TEST_F(FrameDone, PlainFrameIsDoneOnceAllFragmentsWentOut) {
     EXPECT_EQ(done, 0) << "done before the fragments went out";
 
     status = 1;
-    ASSERT_TRUE(WaitDone(device, 2000, status));
+    ASSERT_TRUE(WaitDone(device, 10000, status));
     EXPECT_EQ(status, 0);
-    EXPECT_GE(WaitFor([&] { return counters().completeBuffers > buffersBefore; }, 200), 0)
+    EXPECT_GE(WaitFor([&] { return counters().completeBuffers > buffersBefore; }, 10000), 0)
         << "done, but the device never held the whole frame";
-    SleepMs(20);  // the device switches to it when the pass of the blank point ends
     StopAll();
-    EXPECT_EQ(stoppedDevice().player().LastPlayedFrame().points.size(), frame.size());
+    // The device switches to it when the pass of the blank point ends.
+    EXPECT_EQ(FrameOncePlayedOut(stoppedDevice(),
+                                 [&](const devsim::DecodedFrame& played) {
+                                     return played.points.size() == frame.size();
+                                 })
+                  .points.size(),
+              frame.size());
 }
 
 TEST_F(FrameDone, BufferedFrameIsDoneWhenTheDevicePlaysIt) {

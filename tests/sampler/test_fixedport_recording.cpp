@@ -229,8 +229,10 @@ TEST_F(Recording, AutoTrigStartsTheFileBeforeTheFirstLitSample) {
     EXPECT_EQ(sampler_->state(), SamplerState::Armed);
     SleepMs(1000);
     EXPECT_EQ(sampler_->state(), SamplerState::Armed);
-    SleepMs(1500);
-    EXPECT_EQ(sampler_->state(), SamplerState::Recording);
+    // The lit sample comes 1.5 s of device time in; a slowed-down simulator takes longer.
+    EXPECT_GE(testing::WaitFor([&] { return sampler_->state() == SamplerState::Recording; }, 10000),
+              0);
+    SleepMs(1000);  // a second of samples into the file
     const std::vector<RecordedFile> files = sampler_->Stop();
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].path, (folder_.path() / "a.lsd").string());
@@ -314,11 +316,11 @@ TEST_F(Recording, MonitoringOutputsPlayTheRecorderLiveAndStopDark) {
         ASSERT_TRUE(sampler_->StartMonitor(output, recorder));
         EXPECT_EQ(sampler_->MonitorOf(output), recorder);
     }
-    SleepMs(1000);
     const devsim::CaptureSignal& signal = host_->capture(0).signal();
     for (size_t d = 1; d <= 2; ++d) {
         const devsim::SimDevice& device = host_->device(d);
-        EXPECT_GT(device.counters().sampleBlocks, 300u) << d;
+        EXPECT_GE(testing::WaitFor([&] { return device.counters().sampleBlocks > 300u; }, 10000), 0)
+            << d;
     }
     for (DeviceHandle output : sampler_->outputs()) {
         sampler_->StopMonitor(output);
@@ -373,8 +375,9 @@ class RecordingThroughAReopen : public Recording {
         SleepMs(500);
         const uint32_t reopens = WatchdogReopenCount();
         host_->faults(0).SilentFor(3000);
-        SleepMs(2800);
-        EXPECT_EQ(HandleStateOf(recorder), SlotState::kParked);
+        EXPECT_GE(
+            testing::WaitFor([&] { return HandleStateOf(recorder) == SlotState::kParked; }, 8000),
+            0);
         ASSERT_GE(testing::WaitFor([&] { return WatchdogReopenCount() > reopens; }, 8000), 0);
         EXPECT_EQ(HandleStateOf(recorder), SlotState::kOpen);
         SleepMs(1000);

@@ -169,6 +169,32 @@ class ShowPlaybackEndToEnd : public ::testing::Test {
         return all;
     }
 
+    // The samples run on in order but for the jump of the seek, made at seekAt (steady ms) to
+    // show time target: it lands there 50 ms on (the audio's lead). A slowed-down run may
+    // restart its devices, which adds jumps; one of them must still be the seek's.
+    void ExpectTheSeeksJump(const std::vector<LitSample>& samples, double seekAt, int64_t target,
+                            int device) {
+        int jumps = 0;
+        bool landed = false;
+        for (size_t i = 1; i < samples.size(); ++i) {
+            if (samples[i].index == samples[i - 1].index + 1) {
+                continue;
+            }
+            ++jumps;
+            const bool late = samples[i].arrivalMs >= seekAt - 20;
+            const bool there = std::abs(samples[i].index - (target + 50) * 100.0) <= 3000.0;
+            landed = landed || (late && there);
+            if (!kSlowedDown) {
+                EXPECT_TRUE(late) << device << " jumped before the seek";
+                EXPECT_TRUE(there) << device << " jumped to " << samples[i].index;
+            }
+        }
+        EXPECT_TRUE(landed) << device;
+        if (!kSlowedDown) {
+            EXPECT_EQ(jumps, 1) << device;
+        }
+    }
+
     void ExpectOutOfSampleOutputAndDark() {
         for (int d = 0; d < kDevices; ++d) {
             devsim::SimDevice& device = host_->stoppedDevice(static_cast<size_t>(d));
@@ -207,7 +233,7 @@ TEST_F(ShowPlaybackEndToEnd, DevicesFollowTheirStreamsAndASeekInStepWithTheAudio
     WaitMs(800);
     std::string position;
     ASSERT_EQ(audioPlayer_.Send("status VorixAudio position", &position), AudioResult::kOk);
-    EXPECT_NEAR(std::atoi(position.c_str()), target + 50 + 800, 150);
+    EXPECT_NEAR(std::atoi(position.c_str()), target + 50 + (SteadyMs() - seekAt), 150);
     player_->Stop();
     EXPECT_EQ(SharedSamplerState().load(), SamplerState::Idle);
 
@@ -217,17 +243,7 @@ TEST_F(ShowPlaybackEndToEnd, DevicesFollowTheirStreamsAndASeekInStepWithTheAudio
         ASSERT_GT(samples.size(), 150000u) << d;
         // From the start (50 ms in: the audio's lead), in order, with one jump at the seek.
         EXPECT_LE(samples.front().index, 5000u + 200u) << d;
-        int jumps = 0;
-        for (size_t i = 1; i < samples.size(); ++i) {
-            if (samples[i].index != samples[i - 1].index + 1) {
-                ++jumps;
-                EXPECT_GE(samples[i].arrivalMs, seekAt - 20) << d;
-                EXPECT_NEAR(samples[i].index, (target + 50) * 100.0, 3000.0) << d;
-            }
-        }
-        if (!kSlowedDown) {
-            EXPECT_EQ(jumps, 1) << d;
-        }
+        ExpectTheSeeksJump(samples, seekAt, target, d);
     }
     // In step: at the same moments the devices send the same show time. The median over the
     // run, so that a moment the busy receiving thread was late does not count.
@@ -406,7 +422,7 @@ TEST_P(ShowAudioEndToEnd, PlaysIntoItsLastSecondsAndEnds) {
     WaitMs(600);
     std::string heard;
     ASSERT_EQ(audioPlayer_.Send("status VorixAudio position", &heard), AudioResult::kOk);
-    EXPECT_NEAR(std::atoi(heard.c_str()), target + 50 + 600, 200);
+    EXPECT_NEAR(std::atoi(heard.c_str()), target + 50 + (SteadyMs() - seekAt), 200);
     EXPECT_EQ(WatchdogParkedNow(), 0u);
     // The display's timer ends the show.
     TickOutcome outcome = TickOutcome::kNothing;
@@ -422,17 +438,7 @@ TEST_P(ShowAudioEndToEnd, PlaysIntoItsLastSecondsAndEnds) {
         const std::vector<LitSample>& got = received[d];
         ASSERT_GT(got.size(), 100000u) << d;
         EXPECT_LE(got.front().index, 5000u + 200u) << d;  // from the start
-        int jumps = 0;
-        for (size_t i = 1; i < got.size(); ++i) {
-            if (got[i].index != got[i - 1].index + 1) {
-                ++jumps;
-                EXPECT_GE(got[i].arrivalMs, seekAt - 20) << d;
-                EXPECT_NEAR(got[i].index, (target + 50) * 100.0, 3000.0) << d;
-            }
-        }
-        if (!kSlowedDown) {
-            EXPECT_EQ(jumps, 1) << d;
-        }
+        ExpectTheSeeksJump(got, seekAt, target, d);
         // Up to the stream's last second.
         EXPECT_GT(got.back().index + 100000u, samples) << d;
     }

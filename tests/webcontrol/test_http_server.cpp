@@ -5,15 +5,18 @@
 #include <sys/resource.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/RawHttpClient.h"
 #include "webcontrol/ControlPage.h"
+#include "webcontrol/HttpRequest.h"
 #include "webcontrol/HttpServer.h"
 
 namespace vorix::webcontrol {
@@ -28,10 +31,13 @@ class RecordedCommands final : public WindowCommands {
   public:
     std::optional<PlayerView> Serve(std::optional<int> command) override {
         std::unique_lock<std::mutex> lock(mutex_);
-        ++waiting_;
+        const int asked = command.value_or(kNoCommand);
+        waiting_.push_back(asked);
         changed_.notify_all();
-        changed_.wait(lock, [this] { return !held_ || closed_; });
-        --waiting_;
+        changed_.wait(lock, [this, asked] {
+            return !held_ || (heldCommand_ && *heldCommand_ != asked) || closed_;
+        });
+        waiting_.erase(std::find(waiting_.begin(), waiting_.end(), asked));
         if (closed_) {
             return std::nullopt;
         }
@@ -44,9 +50,11 @@ class RecordedCommands final : public WindowCommands {
         const std::lock_guard<std::mutex> lock(mutex_);
         view_ = std::move(view);
     }
-    void Hold(bool held) {
+    // Holds every hand-over, or with a command only those carrying it.
+    void Hold(bool held, std::optional<int> command = std::nullopt) {
         const std::lock_guard<std::mutex> lock(mutex_);
         held_ = held;
+        heldCommand_ = command;
         changed_.notify_all();
     }
     void Close() {
@@ -54,9 +62,14 @@ class RecordedCommands final : public WindowCommands {
         closed_ = true;
         changed_.notify_all();
     }
-    void AwaitWaiting() {
+    // Until a hand-over waits; with a command, until one carrying that command waits (a request
+    // sent earlier may reach the window first).
+    void AwaitWaiting(std::optional<int> command = std::nullopt) {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return waiting_ > 0; });
+        changed_.wait(lock, [this, command] {
+            return command ? std::find(waiting_.begin(), waiting_.end(), *command) != waiting_.end()
+                           : !waiting_.empty();
+        });
     }
     std::vector<int> TakeCommands() {
         const std::lock_guard<std::mutex> lock(mutex_);
@@ -69,8 +82,10 @@ class RecordedCommands final : public WindowCommands {
     PlayerView view_{{"a", "b", "c", "d"}, 500};
     std::vector<int> commands_;
     bool held_ = false;
+    std::optional<int> heldCommand_;
     bool closed_ = false;
-    int waiting_ = 0;
+    static constexpr int kNoCommand = -1000;
+    std::vector<int> waiting_;  // the commands of the hand-overs waiting now
 };
 
 class HttpServer : public ::testing::Test {
@@ -231,11 +246,12 @@ TEST_F(HttpServer, SilentAndVanishingClientsHoldUpNoOne) {
         ASSERT_TRUE(gone.Send("GET /index.html?but=PLAY HTTP/1.0\r\n\r\n"));
         gone.Abort();
     }
-    commands_.Hold(true);
+    // The vanished PLAY may reach the window only now: it is let through.
+    commands_.Hold(true, kStop);
     {
         RawHttpClient gone(port_);
         ASSERT_TRUE(gone.Send("GET /index.html?but=STOP HTTP/1.0\r\n\r\n"));
-        commands_.AwaitWaiting();
+        commands_.AwaitWaiting(kStop);
         gone.Abort();
     }
     commands_.Hold(false);
@@ -263,7 +279,7 @@ TEST_F(HttpServer, AClientThatDoesNotReadIsLeftBehindAndClosedAtItsDeadline) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(ExchangeRaw(port_, "GET /index.html HTTP/1.0\r\n\r\n"), full);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(options.sendDeadlineMs + 3000));
     const std::string got = reader.ReadToClose();
     EXPECT_LT(got.size(), full.size());
     EXPECT_EQ(got, full.substr(0, got.size()));

@@ -33,6 +33,7 @@
 #include "pagekit/MessageBoxes.h"
 #include "pagekit/ShowFloor.h"
 #include "support/IldaWriter.h"
+#include "support/PlayOut.h"
 #include "support/VxsWriter.h"
 
 namespace vorix::testing {
@@ -102,14 +103,13 @@ class PlayerPageTest : public WindowTest {
                 << "the load never ends";
         }
     }
+    // Whether the device is lit once its play-out caught up with the frames it took.
     bool Lit(size_t device) {
-        const auto& frame = host().stoppedDevice(device).player().LastPlayedFrame();
-        for (const LaserPoint& p : frame.points) {
-            if (p.red + p.green + p.blue != 0) {
-                return true;
-            }
-        }
-        return false;
+        const auto dark = [](const devsim::DecodedFrame& frame) {
+            return std::none_of(frame.points.begin(), frame.points.end(),
+                                [](const LaserPoint& p) { return p.red + p.green + p.blue != 0; });
+        };
+        return !dark(FrameOncePlayedOut(host().stoppedDevice(device), dark));
     }
 
     ScratchFolder shows_{"vorix-player-shows"};

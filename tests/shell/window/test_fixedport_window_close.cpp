@@ -12,6 +12,7 @@
 #include "WindowFixture.h"
 #include "devicelink/DeviceTable.h"
 #include "pagekit/Synchronize.h"
+#include "support/PlayOut.h"
 
 namespace vorix::testing {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(WindowClose, StreamingDeviceIsDarkAfterTheWindowClosed) {
     }
 
     StopDevicesKeepingTheirState();
-    const auto& frame = host().stoppedDevice(0).player().LastPlayedFrame();
+    const auto& frame = FrameOncePlayedOut(host().stoppedDevice(0), IsBlankFrame);
     ASSERT_EQ(frame.points.size(), 1u);
     const LaserPoint& point = frame.points[0];
     EXPECT_EQ(point.red, 0);
