@@ -151,22 +151,27 @@ void ReadProjector(const SectionReader& in, ProjectorCorrection& c) {
     in.Int("DetectLdsStop", c.DetectLdsStop);
 }
 
-// Section number 1..sections bound to the device, 0 for none: its exact identity first, then
-// its friendly name, so that a shared name never takes a device away from its own section.
-int BindingSection(const IniBatch& file, int sections, const ListedProjector& device) {
+struct Binding {
+    int section = 0;  // 1..sections, 0 for none
+    bool byName = false;
+};
+
+// The section bound to the device: its exact identity first, then its friendly name, so that a
+// shared name never takes a device away from its own section.
+Binding BindingSection(const IniBatch& file, int sections, const ListedProjector& device) {
     for (int j = 1; j <= sections; ++j) {
         const std::string id = SectionReader(file, SectionOf(j)).Text("Device_ID");
         if (!id.empty() && id == device.deviceId) {
-            return j;
+            return {j, false};
         }
     }
     for (int j = 1; j <= sections && !device.friendlyName.empty(); ++j) {
         const std::string name = SectionReader(file, SectionOf(j)).Text("Device_Friendly_Name");
         if (name == device.friendlyName) {
-            return j;
+            return {j, true};
         }
     }
-    return 0;
+    return {};
 }
 
 class SectionWriter {
@@ -277,12 +282,35 @@ void LoadProjectorConfigText(std::string text, const std::vector<ListedProjector
         if (device.correction == nullptr) {
             continue;
         }
-        const int section = BindingSection(file, sections, device);
+        const int section = BindingSection(file, sections, device).section;
         if (section != 0) {
             ReadProjector(SectionReader(file, SectionOf(section)), *device.correction);
         }
         RebuildCorrectionTables(*device.correction);
     }
+}
+
+ResolvedProjector ResolveProjectorConfigText(std::string text, const ListedProjector& device) {
+    const IniBatch file(std::move(text));
+    const SectionReader global(file, kGlobal);
+    ResolvedProjector resolved;
+    Relaxed<double> level(resolved.globalMasterLevel);
+    global.Real("Master_Level", level);
+    resolved.globalMasterLevel = level.load();
+    int sections = 0;
+    global.Int("Number_Of_Projectors", sections);
+    const Binding binding = BindingSection(file, sections, device);
+    resolved.section = binding.section;
+    resolved.byName = binding.byName;
+    if (binding.section != 0) {
+        resolved.sectionName = SectionOf(binding.section);
+        ReadProjector(SectionReader(file, resolved.sectionName), *device.correction);
+    }
+    IniBatch written("");
+    SectionWriter out(written, SectionOf(1));
+    WriteProjector(out, device);
+    resolved.keys = written.Entries(SectionOf(1));
+    return resolved;
 }
 
 bool WriteProjectorConfig(const std::string& path, const std::vector<ListedProjector>& list,
@@ -346,22 +374,26 @@ bool WriteProjectorConfig(const std::string& path, const std::vector<ListedProje
     });
 }
 
+ListedProjector ListedProjectorOfSlot(int slotIndex) {
+    DeviceSlot& slot = Devices().slots[slotIndex];
+    ListedProjector entry;
+    entry.correction = &slot.correction;
+    DeviceTexts texts = DeviceTextsOf(slotIndex);
+    entry.deviceId = std::move(texts.identity);
+    entry.friendlyName = std::move(texts.name);
+    entry.ipText = std::move(texts.ip);
+    const uint32_t* identity = slot.device.info.identity;
+    entry.identityXor = identity[0] ^ identity[1] ^ identity[2];
+    return entry;
+}
+
 std::vector<ListedProjector> ListedProjectorsOfDeviceTable(int count) {
     std::vector<ListedProjector> list(static_cast<size_t>(std::max(count, 0)));
     for (int i = 0; i < count; ++i) {
         const int slotIndex = SlotOfDevice(DeviceOfListIndex(i));
-        if (slotIndex == kNoDevice) {
-            continue;
+        if (slotIndex != kNoDevice) {
+            list[static_cast<size_t>(i)] = ListedProjectorOfSlot(slotIndex);
         }
-        DeviceSlot& slot = Devices().slots[slotIndex];
-        ListedProjector& entry = list[static_cast<size_t>(i)];
-        entry.correction = &slot.correction;
-        DeviceTexts texts = DeviceTextsOf(slotIndex);
-        entry.deviceId = std::move(texts.identity);
-        entry.friendlyName = std::move(texts.name);
-        entry.ipText = std::move(texts.ip);
-        const uint32_t* identity = slot.device.info.identity;
-        entry.identityXor = identity[0] ^ identity[1] ^ identity[2];
     }
     return list;
 }

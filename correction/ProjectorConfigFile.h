@@ -4,6 +4,7 @@
 // "Write INI File".
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devicelink/ProjectorCorrection.h"
@@ -28,6 +29,19 @@ void LoadProjectorConfig(const std::string& path, const std::vector<ListedProjec
 void LoadProjectorConfigText(std::string text, const std::vector<ListedProjector>& list,
                              Relaxed<double>& globalMasterLevel);
 
+// What the file gives one device, for display: the section bound to it (0: none, its record
+// keeps what it had), whether it was bound by friendly name rather than identity, the global
+// level, and the device's keys as "Write INI File" would write them after the read. Reads the
+// section into device.correction, which must be set.
+struct ResolvedProjector {
+    int section = 0;
+    std::string sectionName;  // as the file spells it ("Projector_02"); empty for none
+    bool byName = false;
+    double globalMasterLevel = 1.0;
+    std::vector<std::pair<std::string, std::string>> keys;
+};
+ResolvedProjector ResolveProjectorConfigText(std::string text, const ListedProjector& device);
+
 // Writes the global projector keys and one section per listed device (section i + 1 for list
 // index i), keeping every other line of the file. A section about to be written that belongs
 // to a device not in the list is first copied to a new section after all others. One read and
@@ -35,6 +49,9 @@ void LoadProjectorConfigText(std::string text, const std::vector<ListedProjector
 // configuration folder gets that folder created first.
 bool WriteProjectorConfig(const std::string& path, const std::vector<ListedProjector>& list,
                           double globalMasterLevel);
+
+// The entry of an open slot.
+ListedProjector ListedProjectorOfSlot(int slotIndex);
 
 // The device selection list of the device table: count entries, in list order.
 std::vector<ListedProjector> ListedProjectorsOfDeviceTable(int count);

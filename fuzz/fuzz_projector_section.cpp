@@ -1,6 +1,6 @@
 // Any settings text must give a working projector record: read into the record, tables built,
 // and one block of samples corrected with every stage, without undefined behaviour and in
-// bounded time.
+// bounded time; and what vorixctl correction shows of it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (SampleX(s) > 4095 || SampleY(s) > 4095) {
             std::abort();
         }
+    }
+    // What vorixctl correction shows of the same text: every key written from the record read.
+    static ProjectorCorrection* const shown = new ProjectorCorrection;
+    shown->Reset();
+    const correction::ResolvedProjector resolved = correction::ResolveProjectorConfigText(
+        text, correction::ListedProjector{shown, "00000001:00000002:00000003", "Stage", "", 0});
+    if (resolved.keys.empty() || (resolved.section == 0) != resolved.sectionName.empty()) {
+        std::abort();
     }
     return 0;
 }

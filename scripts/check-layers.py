@@ -47,8 +47,10 @@ def allowed_folders(folder, sub):
     if folder == "vorixctl":
         # The flash run, the recorder and the sampler show player are logic shared with the
         # window (plain C++, no Qt); so are the Art-Net receiver and player, the frame show
-        # player and the ILDA reader (show, ilda).
-        return base | {"devicelink", "maintenance", "sampler", "artnet", "content", folder}
+        # player and the ILDA reader (show, ilda), and the projector sections of the settings
+        # file (correction).
+        return base | {"devicelink", "correction", "maintenance", "sampler", "artnet", "content",
+                       folder}
     if folder == "pagekit":
         return base | {"devicelink", "pagekit"}
     if folder in SUBSYSTEMS:

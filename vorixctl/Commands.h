@@ -29,6 +29,7 @@ int RunShow(const CommandArgs& arguments);
 int RunIlda(const CommandArgs& arguments);
 int RunSdShow(const CommandArgs& arguments);
 int RunAnimations(const CommandArgs& arguments);
+int RunCorrection(const CommandArgs& arguments);
 
 // Parses a command's arguments and checks the count of positional ones (maxPositional -1:
 // no upper bound); prints "vorixctl COMMAND: reason" and returns false when they do not fit.

@@ -115,6 +115,9 @@ std::string OverallHelp() {
                "  animations CONFIG.acf (--image FILE | --sd-folder DIR | --write DEVICE)\n"
                "       [--json]                   an animation set's image, SD card images or\n"
                "                                  device write\n"
+               "  correction DEVICE [FILE] [--json]\n"
+               "                                  the projector section of VorixNET.ini (or FILE)\n"
+               "                                  bound to the device and what it resolves to\n"
                "\n"
                "vorixctl --version prints the version.\n"
                "Commands that open a device accept --force: open it even while it is busy.\n"
@@ -291,6 +294,15 @@ std::string CommandHelp(std::string_view command) {
             "262,144 bytes of points, 20,480 per SD card image) is refused, nothing written\n"
             "(exit status 7); so is a device with 2 KiB flash pages. The reader's problems are\n"
             "printed and do not stop the export.\n";
+    } else if (command == "correction") {
+        text =
+            "Usage: vorixctl correction DEVICE [FILE] [--json] [--force]\n"
+            "Reads the projector sections of the settings file (VorixNET.ini as the window\n"
+            "finds it, or FILE) as the window does at start-up and prints the section bound\n"
+            "to the device (by its identity first, then by its friendly name; none: the\n"
+            "device keeps the defaults), the global master level, and the device's output\n"
+            "correction as \"Write INI File\" would write it. The device is opened only to\n"
+            "learn its identity and name; nothing is sent to its output.\n";
     } else {
         return {};
     }

@@ -41,6 +41,7 @@ constexpr CommandEntry kCommands[] = {
     {"ilda", vorix::ctl::RunIlda},
     {"sd-show", vorix::ctl::RunSdShow},
     {"animations", vorix::ctl::RunAnimations},
+    {"correction", vorix::ctl::RunCorrection},
 };
 
 bool AsksForHelp(const CommandArgs& arguments) {

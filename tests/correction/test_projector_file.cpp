@@ -276,19 +276,52 @@ TEST_F(ProjectorFile, BindingByIdentityFirstThenByName) {
         const char* id;
         const char* name;
         double level;
+        int section;  // what vorixctl correction reports
+        bool byName;
     };
     const Case cases[] = {
-        {"own identity wins over a shared name earlier", "mine", "Stage", 0.5},
-        {"name binds when the identity is elsewhere", "unknown", "Stage", 0.25},
-        {"an empty identity in the file never matches", "", "Side", 0.75},
-        {"an empty name binds only by identity", "nobody", "", 1.0},
-        {"sections past the count are never searched", "late", "", 1.0},
-        {"identity is compared exactly", "MINE", "", 1.0},
+        {"own identity wins over a shared name earlier", "mine", "Stage", 0.5, 2, false},
+        {"name binds when the identity is elsewhere", "unknown", "Stage", 0.25, 1, true},
+        {"an empty identity in the file never matches", "", "Side", 0.75, 3, true},
+        {"an empty name binds only by identity", "nobody", "", 1.0, 0, false},
+        {"sections past the count are never searched", "late", "", 1.0, 0, false},
+        {"identity is compared exactly", "MINE", "", 1.0, 0, false},
     };
     for (const Case& c : cases) {
         ProjectorCorrection& record = NewRecord();
         LoadProjectorConfig(path_, {Device(record, c.id, c.name)}, global_);
         EXPECT_EQ(record.Master_Level, c.level) << c.what;
+
+        ProjectorCorrection& shown = NewRecord();
+        const ResolvedProjector resolved =
+            ResolveProjectorConfigText(Text(), Device(shown, c.id, c.name));
+        EXPECT_EQ(resolved.section, c.section) << c.what;
+        EXPECT_EQ(resolved.byName, c.byName) << c.what;
+        EXPECT_EQ(resolved.sectionName,
+                  c.section == 0 ? "" : "Projector_0" + std::to_string(c.section))
+            << c.what;
+        EXPECT_EQ(shown.Master_Level, c.level) << c.what;
+    }
+}
+
+// What vorixctl correction prints is what "Write INI File" stored: every key, in the file's
+// order and spelling, and the global level.
+TEST_F(ProjectorFile, ResolvedKeysAreTheStoredSection) {
+    ProjectorCorrection& stored = NewRecord();
+    Fill(stored, 3);
+    ASSERT_TRUE(WriteProjectorConfig(path_, {Device(stored, "mine", "Stage")}, 0.625));
+    ProjectorCorrection& shown = NewRecord();
+    const ResolvedProjector resolved =
+        ResolveProjectorConfigText(Text(), Device(shown, "mine", "Stage"));
+    EXPECT_EQ(resolved.section, 1);
+    EXPECT_FALSE(resolved.byName);
+    EXPECT_EQ(resolved.globalMasterLevel, 0.625);
+    const IniFile file(path_);
+    const std::vector<std::string> keys = file.Keys("Projector_01");
+    ASSERT_EQ(resolved.keys.size(), keys.size());
+    for (size_t k = 0; k < keys.size(); ++k) {
+        EXPECT_EQ(resolved.keys[k].first, keys[k]);
+        EXPECT_EQ(resolved.keys[k].second, file.ReadString("Projector_01", keys[k])) << keys[k];
     }
 }
 

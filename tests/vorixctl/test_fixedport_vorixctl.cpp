@@ -6,11 +6,13 @@
 
 #include <arpa/inet.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
-#include "support/ChildProcess.h"
+#include "ScratchFolder.h"
 #include "devsim/SimHost.h"
+#include "support/ChildProcess.h"
 
 namespace vorix {
 namespace {
@@ -145,6 +147,34 @@ TEST_F(VorixctlWithSimulator, ForceOpensABusyDevice) {
     const CtlResult info = RunCtl("info Held --force");
     EXPECT_EQ(info.exitCode, 0) << info.output;
     EXPECT_TRUE(Contains(info.output, "127.0.0.4")) << info.output;
+}
+
+// The projector section bound to a device and what it resolves to: by identity before a
+// section that only shares the name, none for a device the file does not name.
+TEST_F(VorixctlWithSimulator, CorrectionShowsTheSectionBoundToTheDevice) {
+    testing::ScratchFolder folder("vorix-ctl-correction");
+    const std::string file = (folder.path() / "VorixNET.ini").string();
+    std::ofstream(file) << "[Global]\nNumber_Of_Projectors=2\nMaster_Level=0.750000\n"
+                           "[Projector_01]\nDevice_ID=7C7C0000:00000000:00000009\n"
+                           "Device_Friendly_Name=Centre\ngeo_size_x=0.500000\n"
+                           "[Projector_02]\nDevice_ID=7C7C0000:00000000:00000002\n"
+                           "geo_correction_enabled=1\ngeo_size_x=0.800000\n";
+    const CtlResult centre = RunCtl("correction Centre " + file + " --json");
+    ASSERT_EQ(centre.exitCode, 0) << centre.output;
+    for (const char* part :
+         {"\"identity\": \"7C7C0000:00000000:00000002\"", "\"section\": \"Projector_02\"",
+          "\"bound_by\": \"identity\"", "\"global_master_level\": 0.750000",
+          "\"geo_correction_enabled\": \"1\"", "\"geo_size_x\": \"0.800000\"",
+          "\"Device_Friendly_Name\": \"Centre\""}) {
+        EXPECT_TRUE(Contains(centre.output, part)) << part << "\n" << centre.output;
+    }
+    const CtlResult left = RunCtl("correction Left " + file);
+    ASSERT_EQ(left.exitCode, 0) << left.output;
+    EXPECT_TRUE(Contains(left.output, "none: the device keeps the defaults")) << left.output;
+    EXPECT_TRUE(Contains(left.output, "geo_size_x=1.000000")) << left.output;
+    const CtlResult missing = RunCtl("correction Left " + file + ".missing");
+    EXPECT_EQ(missing.exitCode, 2) << missing.output;
+    EXPECT_TRUE(Contains(missing.output, "no settings file")) << missing.output;
 }
 
 TEST_F(VorixctlWithSimulator, HelpNamesEveryCommandAndTheExitStatuses) {
