@@ -513,8 +513,16 @@ PlayerTickOutcome FrameShowPlayer::PlayerTick(bool loop) {
         tickTime_ = now;
         // Follow the audio while the show is inside it; past its end the clock runs on.
         if (audioLength_ > 0 && position_ < audioLength_) {
-            position_ = ParseDecimal(reply.substr(0, 39));
-            startReference_ = now - position_;
+            const int64_t heard = ParseDecimal(reply.substr(0, 39));
+            if (heard < audioLength_ || state_ != PlayerState::kPlaying) {
+                position_ = heard;
+                startReference_ = now - position_;
+            } else {
+                // The audio ended, possibly most of a tick ago, and its position stays at its
+                // length: the clock takes over from the last time the audio gave, so that the
+                // show does not step back and play frames again.
+                position_ = std::max(now - startReference_, heard);
+            }
         } else {
             if (state_ == PlayerState::kPaused) {
                 startReference_ = now - position_;

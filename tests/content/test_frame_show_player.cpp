@@ -371,6 +371,30 @@ TEST_F(FrameShowPlayerTest, ClockRunsOnPastTheEndOfAShorterAudio) {
     EXPECT_EQ(player_->PlayerTick(false), PlayerTickOutcome::kEnded);
 }
 
+// The audio's position stops at its length when it ends, up to a tick before the player looks:
+// the show must go on from where the clock has it, not step back to the length and play
+// frames it already played.
+TEST_F(FrameShowPlayerTest, TheEndOfTheAudioDoesNotStepTheShowBack) {
+    MakePlayer(1);
+    Ilda("a.ild", 50);  // 1,962 ms
+    audio_.lengthMs = 1000;
+    Text("a.wav", "");
+    player_->LoadShow(Text("s.ini", "[Show]\nAudio_File=a.wav\n[Projector_01]\nFrame_File=a.ild\n"),
+                      25.0);
+    player_->PlayPause();
+    clock_.AdvanceMs(950);
+    audio_.positionMs = 950;
+    player_->PlayerTick(false);
+    EXPECT_EQ(player_->positionMs(), 950);
+    clock_.AdvanceMs(100);
+    audio_.positionMs = 1000;  // ended 50 ms ago
+    player_->PlayerTick(false);
+    EXPECT_EQ(player_->positionMs(), 1050);
+    clock_.AdvanceMs(100);
+    player_->PlayerTick(false);
+    EXPECT_EQ(player_->positionMs(), 1150);
+}
+
 TEST_F(FrameShowPlayerTest, AudioOnlyShowPlaysAndEndsWithItsAudio) {
     MakePlayer(1);
     audio_.lengthMs = 3000;
