@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "correction/ProjectorConfigFile.h"
-#include "devicelink/DeviceClose.h"
 #include "devicelink/DeviceTable.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsLocation.h"
@@ -83,16 +82,11 @@ int RunCorrection(const CommandArgs& arguments) {
     } else {
         file = UsableSettingsFile("VorixNET.ini");
     }
-    std::vector<std::unique_ptr<OpenedDevice>> opened;
-    const int status = OpenNamedDevices(
-        {{parsed.positional[0]}, parsed.force, close_options::kNoBlanking}, opened);
+    std::unique_ptr<OpenedDevice> opened;
+    int slotIndex = kNoDevice;
+    const int status = OpenDeviceToRead(parsed.positional[0], parsed.force, opened, slotIndex);
     if (status != kExitOk) {
         return status;
-    }
-    const int slotIndex = opened[0]->slot();
-    if (slotIndex == kNoDevice) {
-        std::fprintf(stderr, "vorixctl: device %s went away\n", opened[0]->label().c_str());
-        return kExitNoAnswer;
     }
     const correction::ListedProjector device = correction::ListedProjectorOfSlot(slotIndex);
     const correction::ResolvedProjector resolved =

@@ -2,7 +2,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "devicelink/DeviceClose.h"
 #include "devicelink/DeviceTable.h"
 #include "vorixctl/Commands.h"
 #include "vorixctl/DeviceText.h"
@@ -67,17 +66,11 @@ int RunInfo(const CommandArgs& arguments) {
     if (!ParseOrReport("info", arguments, {.json = true, .force = true}, 1, 1, parsed)) {
         return kExitUsage;
     }
-    // Opening blanks and info lights nothing, so the close skips the blanking wait.
-    std::vector<std::unique_ptr<OpenedDevice>> opened;
-    const int status =
-        OpenNamedDevices({parsed.positional, parsed.force, close_options::kNoBlanking}, opened);
+    std::unique_ptr<OpenedDevice> opened;
+    int slotIndex = kNoDevice;
+    const int status = OpenDeviceToRead(parsed.positional[0], parsed.force, opened, slotIndex);
     if (status != kExitOk) {
         return status;
-    }
-    const int slotIndex = opened[0]->slot();
-    if (slotIndex == kNoDevice) {
-        std::fprintf(stderr, "vorixctl: device %s went away\n", opened[0]->label().c_str());
-        return kExitNoAnswer;
     }
     const DeviceSlot& slot = Devices().slots[slotIndex];
     if (parsed.json) {

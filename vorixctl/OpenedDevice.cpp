@@ -98,4 +98,20 @@ int OpenNamedDevices(const OpenRequest& request,
     return kExitOk;
 }
 
+int OpenDeviceToRead(const std::string& deviceText, bool force,
+                     std::unique_ptr<OpenedDevice>& opened, int& slotIndex) {
+    std::vector<std::unique_ptr<OpenedDevice>> all;
+    const int status = OpenNamedDevices({{deviceText}, force, close_options::kNoBlanking}, all);
+    if (status != kExitOk) {
+        return status;
+    }
+    opened = std::move(all[0]);
+    slotIndex = opened->slot();
+    if (slotIndex == kNoDevice) {
+        std::fprintf(stderr, "vorixctl: device %s went away\n", opened->label().c_str());
+        return kExitNoAnswer;
+    }
+    return kExitOk;
+}
+
 }  // namespace vorix::ctl

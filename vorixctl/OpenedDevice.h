@@ -43,6 +43,12 @@ struct OpenRequest {
 int OpenNamedDevices(const OpenRequest& request,
                      std::vector<std::unique_ptr<OpenedDevice>>& opened);
 
+// Opens the one named device only to read what it reports: nothing is lit, so the close skips
+// the blanking wait. kExitOk with opened and slotIndex set, or the status after printing why
+// (also when the device went away as it opened).
+int OpenDeviceToRead(const std::string& deviceText, bool force,
+                     std::unique_ptr<OpenedDevice>& opened, int& slotIndex);
+
 // Opens one discovered device (busy check included) with the same messages and statuses.
 int OpenDiscoveredDevice(const DiscoveredDevice& device, bool force, uint32_t closeOptions,
                          std::unique_ptr<OpenedDevice>& opened);

@@ -40,6 +40,16 @@ class FrameShowPlayerTest : public ::testing::Test {
     }
     std::string Path(const std::string& name) const { return (folder_.path() / name).string(); }
     // count frames of points points, frame i carrying number i.
+    // Fifty frames (1,962 ms) over one second of audio, playing.
+    void PlayAShowLongerThanItsAudio() {
+        MakePlayer(1);
+        Ilda("a.ild", 50);
+        audio_.lengthMs = 1000;
+        Text("a.wav", "");
+        player_->LoadShow(
+            Text("s.ini", "[Show]\nAudio_File=a.wav\n[Projector_01]\nFrame_File=a.ild\n"), 25.0);
+        player_->PlayPause();
+    }
     std::string Ilda(const std::string& name, int count, int points = 10) {
         ::vorix::testing::IldaWriter writer;
         for (int i = 0; i < count; ++i) {
@@ -353,13 +363,7 @@ TEST_F(FrameShowPlayerTest, StopEndsTheWaitForAFarFrame) {
 }
 
 TEST_F(FrameShowPlayerTest, ClockRunsOnPastTheEndOfAShorterAudio) {
-    MakePlayer(1);
-    Ilda("a.ild", 50);  // 1,962 ms
-    audio_.lengthMs = 1000;
-    Text("a.wav", "");
-    player_->LoadShow(Text("s.ini", "[Show]\nAudio_File=a.wav\n[Projector_01]\nFrame_File=a.ild\n"),
-                      25.0);
-    player_->PlayPause();
+    PlayAShowLongerThanItsAudio();
     clock_.AdvanceMs(1000);
     audio_.positionMs = 1000;  // the audio has ended and stays at its length
     EXPECT_EQ(player_->PlayerTick(false), PlayerTickOutcome::kNothing);
@@ -375,13 +379,7 @@ TEST_F(FrameShowPlayerTest, ClockRunsOnPastTheEndOfAShorterAudio) {
 // the show must go on from where the clock has it, not step back to the length and play
 // frames it already played.
 TEST_F(FrameShowPlayerTest, TheEndOfTheAudioDoesNotStepTheShowBack) {
-    MakePlayer(1);
-    Ilda("a.ild", 50);  // 1,962 ms
-    audio_.lengthMs = 1000;
-    Text("a.wav", "");
-    player_->LoadShow(Text("s.ini", "[Show]\nAudio_File=a.wav\n[Projector_01]\nFrame_File=a.ild\n"),
-                      25.0);
-    player_->PlayPause();
+    PlayAShowLongerThanItsAudio();
     clock_.AdvanceMs(950);
     audio_.positionMs = 950;
     player_->PlayerTick(false);
