@@ -13,27 +13,15 @@
 #include "ScratchFolder.h"
 #include "devsim/SimHost.h"
 #include "support/ChildProcess.h"
+#include "support/RunVorixctl.h"
 
 namespace vorix {
 namespace {
 
 using testing::ChildProcess;
-using testing::RunCommand;
-
-constexpr const char* kLoopbackOnly = "VORIXNET_DISCOVERY_INTERFACES=127.0.0.1/8";
-
-struct CtlResult {
-    int exitCode = -1;
-    std::string output;  // stdout and stderr
-};
-
-CtlResult RunCtl(const std::string& arguments) {
-    CtlResult result;
-    result.output = RunCommand(
-        std::string("env ") + kLoopbackOnly + " " + VORIX_CTL_PATH + " " + arguments + " 2>&1",
-        &result.exitCode);
-    return result;
-}
+using testing::CtlResult;
+using testing::kLoopbackOnly;
+using testing::RunVorixctl;
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -55,7 +43,7 @@ class VorixctlWithSimulator : public ::testing::Test {
 
     // The position `list --all --json` gives the device at address.
     static std::string PositionOf(const std::string& address) {
-        const CtlResult list = RunCtl("list --all --json");
+        const CtlResult list = RunVorixctl("list --all --json");
         const std::string marker = "\"address\": \"" + address + "\"";
         const size_t at = list.output.find(marker);
         const size_t start = list.output.rfind("\"position\": ", at);
@@ -70,7 +58,7 @@ class VorixctlWithSimulator : public ::testing::Test {
 };
 
 TEST_F(VorixctlWithSimulator, ListShowsEveryDeviceAndLeavesBusyOnesToAll) {
-    const CtlResult all = RunCtl("list --all --json");
+    const CtlResult all = RunVorixctl("list --all --json");
     ASSERT_EQ(all.exitCode, 0) << all.output;
     for (const char* entry :
          {"\"identity\": \"7C7C0000:00000000:00000001\", \"address\": \"127.0.0.2\", \"state\": "
@@ -81,7 +69,7 @@ TEST_F(VorixctlWithSimulator, ListShowsEveryDeviceAndLeavesBusyOnesToAll) {
           "\"name\": \"Left\"", "\"name\": \"Centre\"", "\"name\": \"Held\""}) {
         EXPECT_TRUE(Contains(all.output, entry)) << entry << "\n" << all.output;
     }
-    const CtlResult plain = RunCtl("list");
+    const CtlResult plain = RunVorixctl("list");
     ASSERT_EQ(plain.exitCode, 0) << plain.output;
     EXPECT_TRUE(Contains(plain.output, "127.0.0.2")) << plain.output;
     EXPECT_TRUE(Contains(plain.output, "Centre")) << plain.output;
@@ -102,7 +90,7 @@ TEST_F(VorixctlWithSimulator, InfoByNamePositionAndIdentity) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.device);
-        const CtlResult info = RunCtl("info " + c.device + " --json");
+        const CtlResult info = RunVorixctl("info " + c.device + " --json");
         ASSERT_EQ(info.exitCode, 0) << info.output;
         for (const std::string& field :
              {std::string("\"address\": \"") + c.address + "\"",
@@ -137,14 +125,14 @@ TEST_F(VorixctlWithSimulator, ExitStatusesSayWhatWentWrong) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const CtlResult result = RunCtl(c.arguments);
+        const CtlResult result = RunVorixctl(c.arguments);
         EXPECT_EQ(result.exitCode, c.exitCode) << result.output;
         EXPECT_TRUE(Contains(result.output, c.messagePart)) << result.output;
     }
 }
 
 TEST_F(VorixctlWithSimulator, ForceOpensABusyDevice) {
-    const CtlResult info = RunCtl("info Held --force");
+    const CtlResult info = RunVorixctl("info Held --force");
     EXPECT_EQ(info.exitCode, 0) << info.output;
     EXPECT_TRUE(Contains(info.output, "127.0.0.4")) << info.output;
 }
@@ -159,7 +147,7 @@ TEST_F(VorixctlWithSimulator, CorrectionShowsTheSectionBoundToTheDevice) {
                            "Device_Friendly_Name=Centre\ngeo_size_x=0.500000\n"
                            "[Projector_02]\nDevice_ID=7C7C0000:00000000:00000002\n"
                            "geo_correction_enabled=1\ngeo_size_x=0.800000\n";
-    const CtlResult centre = RunCtl("correction Centre " + file + " --json");
+    const CtlResult centre = RunVorixctl("correction Centre " + file + " --json");
     ASSERT_EQ(centre.exitCode, 0) << centre.output;
     for (const char* part :
          {"\"identity\": \"7C7C0000:00000000:00000002\"", "\"section\": \"Projector_02\"",
@@ -168,24 +156,24 @@ TEST_F(VorixctlWithSimulator, CorrectionShowsTheSectionBoundToTheDevice) {
           "\"Device_Friendly_Name\": \"Centre\""}) {
         EXPECT_TRUE(Contains(centre.output, part)) << part << "\n" << centre.output;
     }
-    const CtlResult left = RunCtl("correction Left " + file);
+    const CtlResult left = RunVorixctl("correction Left " + file);
     ASSERT_EQ(left.exitCode, 0) << left.output;
     EXPECT_TRUE(Contains(left.output, "none: the device keeps the defaults")) << left.output;
     EXPECT_TRUE(Contains(left.output, "geo_size_x=1.000000")) << left.output;
-    const CtlResult missing = RunCtl("correction Left " + file + ".missing");
+    const CtlResult missing = RunVorixctl("correction Left " + file + ".missing");
     EXPECT_EQ(missing.exitCode, 2) << missing.output;
     EXPECT_TRUE(Contains(missing.output, "no settings file")) << missing.output;
 }
 
 TEST_F(VorixctlWithSimulator, HelpNamesEveryCommandAndTheExitStatuses) {
-    const CtlResult help = RunCtl("--help");
+    const CtlResult help = RunVorixctl("--help");
     ASSERT_EQ(help.exitCode, 0);
     for (const char* part :
          {"list", "info", "blank", "point", "mode", "dmx", "test-pattern", "monitor",
           "4 device busy", "5 the device did not answer", "6 the device answered"}) {
         EXPECT_TRUE(Contains(help.output, part)) << part;
     }
-    const CtlResult mode = RunCtl("mode --help");
+    const CtlResult mode = RunVorixctl("mode --help");
     ASSERT_EQ(mode.exitCode, 0);
     EXPECT_TRUE(Contains(mode.output, "ilda-transmitter")) << mode.output;
 }
@@ -218,7 +206,7 @@ TEST_F(VorixctlWithDevices, OldFirmwareOpensAfterADeviceWithLongerReplyHeaders) 
         SCOPED_TRACE(swapped ? "old firmware given first" : "short answer given first");
         Serve(swapped ? std::vector<std::string>{oldFirmware, shortAnswer}
                       : std::vector<std::string>{shortAnswer, oldFirmware});
-        const CtlResult info = RunCtl("info OldFw --json");
+        const CtlResult info = RunVorixctl("info OldFw --json");
         EXPECT_EQ(info.exitCode, 0) << info.output;
         EXPECT_TRUE(Contains(info.output, "\"application_date\": 2012010101")) << info.output;
         simulator_.reset();
@@ -228,14 +216,14 @@ TEST_F(VorixctlWithDevices, OldFirmwareOpensAfterADeviceWithLongerReplyHeaders) 
 TEST_F(VorixctlWithDevices, OpenWithoutConfirmedNetworkModeSaysSo) {
     Serve(
         {"address=127.0.0.2,name=Mute,unanswered-command=18,identity=7C7D0000:00000000:00000003"});
-    const CtlResult info = RunCtl("info Mute");
+    const CtlResult info = RunVorixctl("info Mute");
     EXPECT_EQ(info.exitCode, 6) << info.output;
     EXPECT_TRUE(Contains(info.output, "did not confirm network mode")) << info.output;
 }
 
 TEST_F(VorixctlWithDevices, ModeIsRefusedWhileTheBootLoaderRuns) {
     Serve({"address=127.0.0.2,name=Boot,firmware=boot-loader,identity=7C7D0000:00000000:00000004"});
-    const CtlResult mode = RunCtl("mode Boot dmx");
+    const CtlResult mode = RunVorixctl("mode Boot dmx");
     EXPECT_EQ(mode.exitCode, 1) << mode.output;
     EXPECT_TRUE(Contains(mode.output, "runs its boot loader")) << mode.output;
 }
@@ -243,13 +231,13 @@ TEST_F(VorixctlWithDevices, ModeIsRefusedWhileTheBootLoaderRuns) {
 TEST_F(VorixctlWithDevices, MonitorWatchesWhatListShowsAndTheRestWithAll) {
     Serve({"address=127.0.0.2,name=Shown,identity=7C7D0000:00000000:00000005",
            "address=127.0.0.3,name=Expert,state=expert,identity=7C7D0000:00000000:00000006"});
-    const CtlResult listed = RunCtl("monitor --seconds 1");
+    const CtlResult listed = RunVorixctl("monitor --seconds 1");
     EXPECT_EQ(listed.exitCode, 0) << listed.output;
     EXPECT_TRUE(Contains(listed.output, "Shown")) << listed.output;
     EXPECT_FALSE(Contains(listed.output, "Expert")) << listed.output;
     EXPECT_FALSE(Contains(listed.output, "could not be opened")) << listed.output;
 
-    const CtlResult all = RunCtl("monitor --seconds 1 --all");
+    const CtlResult all = RunVorixctl("monitor --seconds 1 --all");
     EXPECT_EQ(all.exitCode, 0) << all.output;
     EXPECT_TRUE(Contains(all.output, "Shown")) << all.output;
     EXPECT_TRUE(Contains(all.output, "Expert")) << all.output;
@@ -291,7 +279,7 @@ class VorixctlWithHost : public ::testing::Test {
 };
 
 TEST_F(VorixctlWithHost, DmxValuesReachTheDevice) {
-    const CtlResult dmx = RunCtl("dmx Left 1=255 512=7 100=1");
+    const CtlResult dmx = RunVorixctl("dmx Left 1=255 512=7 100=1");
     ASSERT_EQ(dmx.exitCode, 0) << dmx.output;
     const auto& output = Stopped(0).dmx().output();
     for (size_t i = 0; i < output.size(); ++i) {
@@ -305,7 +293,7 @@ TEST_F(VorixctlWithHost, ModeSwitchReportsTheNewState) {
         {"dmx", 2}, {"sound-to-light", 3}, {"demo", 6}, {"network", 1}};
     for (const auto& [mode, state] : cases) {
         SCOPED_TRACE(mode);
-        const CtlResult result = RunCtl(std::string("mode Centre ") + mode);
+        const CtlResult result = RunVorixctl(std::string("mode Centre ") + mode);
         ASSERT_EQ(result.exitCode, 0) << result.output;
         EXPECT_TRUE(Contains(result.output, std::string("reports state ") + mode)) << result.output;
     }
@@ -314,14 +302,14 @@ TEST_F(VorixctlWithHost, ModeSwitchReportsTheNewState) {
 
 // The device is not handed back to its DIP switches when vorixctl closes it.
 TEST_F(VorixctlWithHost, ModeDmxLeavesTheDeviceInDmx) {
-    const CtlResult result = RunCtl("mode Centre dmx");
+    const CtlResult result = RunVorixctl("mode Centre dmx");
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(Stopped(1).control().deviceState(), 2);
 }
 
 // The output commands show something, then end with dark output.
 TEST_F(VorixctlWithHost, TestPatternRunsItsTimeThenBlanksEveryDevice) {
-    const CtlResult result = RunCtl("test-pattern Left Centre --seconds 1");
+    const CtlResult result = RunVorixctl("test-pattern Left Centre --seconds 1");
     ASSERT_EQ(result.exitCode, 0) << result.output;
     for (size_t i = 0; i < 2; ++i) {
         EXPECT_GE(host_->device(i).counters().completeBuffers, 10u) << i;
@@ -333,7 +321,7 @@ TEST_F(VorixctlWithHost, TestPatternRunsItsTimeThenBlanksEveryDevice) {
 }
 
 TEST_F(VorixctlWithHost, PointIsShownThenBlanked) {
-    const CtlResult result = RunCtl("point Left 32768 32768 0 65535 0 --seconds 0.5");
+    const CtlResult result = RunVorixctl("point Left 32768 32768 0 65535 0 --seconds 0.5");
     ASSERT_EQ(result.exitCode, 0) << result.output;
     // Open blank, the point, the final blank.
     EXPECT_GE(host_->device(0).counters().completeBuffers, 3u);

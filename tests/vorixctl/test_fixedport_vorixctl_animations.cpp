@@ -15,6 +15,7 @@
 #include "content/AnimationImage.h"
 #include "devsim/StoredAnimations.h"
 #include "support/ChildProcess.h"
+#include "support/RunVorixctl.h"
 #include "support/TaggedIlda.h"
 
 namespace vorix::testing {
@@ -22,21 +23,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr const char* kLoopbackOnly = "VORIXNET_DISCOVERY_INTERFACES=127.0.0.1/8";
 constexpr size_t kAreaInFlashFile = 0x20800;
-
-struct CtlResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-CtlResult RunCtl(const std::string& arguments) {
-    CtlResult result;
-    result.output = RunCommand(
-        std::string("env ") + kLoopbackOnly + " " + VORIX_CTL_PATH + " " + arguments + " 2>&1",
-        &result.exitCode);
-    return result;
-}
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -80,7 +67,7 @@ class VorixctlAnimations : public ::testing::Test {
 
 TEST_F(VorixctlAnimations, WritesTheSetIntoTheDeviceFrameForFrame) {
     Serve();
-    const CtlResult write = RunCtl("animations " + config_ + " --write Animated --json");
+    const CtlResult write = RunVorixctl("animations " + config_ + " --write Animated --json");
     ASSERT_EQ(write.exitCode, 0) << write.output;
     EXPECT_TRUE(Contains(write.output, "\"animations\": 3, \"frames\": 38")) << write.output;
     EXPECT_TRUE(Contains(write.output, "3 animations written to the device")) << write.output;
@@ -115,7 +102,7 @@ TEST_F(VorixctlAnimations, WritesTheSetIntoTheDeviceFrameForFrame) {
 
 TEST_F(VorixctlAnimations, WritesTheImageAndTheSdCardImagesWithoutADevice) {
     const std::string image = (folder_.path() / "out.set").string();
-    const CtlResult saved = RunCtl("animations " + config_ + " --image " + image);
+    const CtlResult saved = RunVorixctl("animations " + config_ + " --image " + image);
     ASSERT_EQ(saved.exitCode, 0) << saved.output;
     content::AnimationSet set;
     content::LoadAnimationConfig(set, config_, content::PaletteMode::kTableA);
@@ -123,7 +110,7 @@ TEST_F(VorixctlAnimations, WritesTheImageAndTheSdCardImagesWithoutADevice) {
 
     std::filesystem::create_directory(folder_.path() / "card");
     const CtlResult card =
-        RunCtl("animations " + config_ + " --sd-folder=" + (folder_.path() / "card").string());
+        RunVorixctl("animations " + config_ + " --sd-folder=" + (folder_.path() / "card").string());
     ASSERT_EQ(card.exitCode, 0) << card.output;
     for (int k = 0; k < 3; ++k) {
         const std::string name = "00" + std::to_string(k);
@@ -135,7 +122,7 @@ TEST_F(VorixctlAnimations, WritesTheImageAndTheSdCardImagesWithoutADevice) {
 
 TEST_F(VorixctlAnimations, RefusalsWriteNothing) {
     Serve(",hardware-kind=1");
-    const CtlResult kind = RunCtl("animations " + config_ + " --write Animated");
+    const CtlResult kind = RunVorixctl("animations " + config_ + " --write Animated");
     EXPECT_EQ(kind.exitCode, 7) << kind.output;
     EXPECT_TRUE(Contains(kind.output, "2 KiB pages")) << kind.output;
     simulator_.reset();
@@ -149,7 +136,7 @@ TEST_F(VorixctlAnimations, RefusalsWriteNothing) {
     std::ofstream(config_, std::ios::app) << "[Animation_03]\nILDA_File=big.ild\n";
     WriteTaggedIlda(folder_.path(), "big.ild", 9, 32, 120);
     const CtlResult card =
-        RunCtl("animations " + config_ + " --sd-folder " + folder_.path().string());
+        RunVorixctl("animations " + config_ + " --sd-folder " + folder_.path().string());
     EXPECT_EQ(card.exitCode, 7) << card.output;
     EXPECT_TRUE(Contains(card.output, "Animation 4 (")) << card.output;
     EXPECT_FALSE(std::filesystem::exists(folder_.path() / "000"));
@@ -162,7 +149,7 @@ TEST_F(VorixctlAnimations, RefusalsWriteNothing) {
                  {config_ + " --image", "--image needs a value"},
                  {"--image a.set", "vorixctl animations"}};
     for (const auto& u : usage) {
-        const CtlResult bad = RunCtl("animations " + u.arguments);
+        const CtlResult bad = RunVorixctl("animations " + u.arguments);
         EXPECT_EQ(bad.exitCode, 2) << u.arguments << "\n" << bad.output;
         EXPECT_TRUE(Contains(bad.output, u.says)) << bad.output;
     }

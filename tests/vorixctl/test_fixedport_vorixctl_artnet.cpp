@@ -14,12 +14,12 @@
 #include "artnet/VapFile.h"
 #include "devicelink/ByteOrder.h"
 #include "support/ChildProcess.h"
+#include "support/RunVorixctl.h"
 
 namespace vorix {
 namespace {
 
 using testing::ChildProcess;
-using testing::RunCommand;
 
 constexpr size_t kInputBytes = 64;  // start code included
 constexpr uint16_t kUniverse = 0x0107;
@@ -37,11 +37,11 @@ class VorixctlArtNet : public ::testing::Test {
         ASSERT_TRUE(simulator_->WaitForOutput("Ctrl-C stops")) << simulator_->printed();
     }
     std::string ArtNet(const std::string& arguments, int& exitCode) {
-        return RunCommand("cd " + folder_.path().string() +
-                              " && env VORIXNET_DISCOVERY_INTERFACES=127.0.0.1/8 "
-                              "VORIXNET_ARTNET_INTERFACE=127.0.0.1 " +
-                              VORIX_CTL_PATH + " artnet " + arguments + " 2>&1",
-                          &exitCode);
+        const testing::CtlResult result = testing::RunVorixctl(
+            "artnet " + arguments, {.folder = folder_.path().string(),
+                                    .environment = "VORIXNET_ARTNET_INTERFACE=127.0.0.1"});
+        exitCode = result.exitCode;
+        return result.output;
     }
     testing::ScratchFolder folder_{"vorix-ctl-artnet"};
     std::unique_ptr<ChildProcess> simulator_;

@@ -16,28 +16,15 @@
 #include "devicelink/ConfigBlock.h"
 #include "support/ChildProcess.h"
 #include "support/LffPacker.h"
+#include "support/RunVorixctl.h"
 
 namespace vorix::testing {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr const char* kLoopbackOnly = "VORIXNET_DISCOVERY_INTERFACES=127.0.0.1/8";
 constexpr uint32_t kNewFirmware = 2019030402;
 constexpr size_t kImageOffset = 0x8000;  // in the flash file (flash from 0x08000000)
-
-struct CtlResult {
-    int exitCode = -1;
-    std::string output;
-};
-
-CtlResult RunCtl(const std::string& arguments) {
-    CtlResult result;
-    result.output = RunCommand(
-        std::string("env ") + kLoopbackOnly + " " + VORIX_CTL_PATH + " " + arguments + " 2>&1",
-        &result.exitCode);
-    return result;
-}
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -77,12 +64,12 @@ class VorixctlFlash : public ::testing::Test {
 TEST_F(VorixctlFlash, FlashesThePackedFileIntoTheDevice) {
     Serve();
     const std::string file = Packed(kNewFirmware);
-    const CtlResult flash = RunCtl("flash Flashy " + file);
+    const CtlResult flash = RunVorixctl("flash Flashy " + file);
     ASSERT_EQ(flash.exitCode, 0) << flash.output;
     EXPECT_TRUE(Contains(flash.output, "Reprogramming mode active.")) << flash.output;
     EXPECT_TRUE(Contains(flash.output, "result 0,")) << flash.output;
     EXPECT_TRUE(Contains(flash.output, "491520 bytes programmed")) << flash.output;
-    const CtlResult info = RunCtl("info Flashy --json");
+    const CtlResult info = RunVorixctl("info Flashy --json");
     EXPECT_TRUE(Contains(info.output, "\"application_date\": 2019030402")) << info.output;
     simulator_.reset();
 
@@ -120,7 +107,7 @@ TEST_F(VorixctlFlash, RefusalsSendNothing) {
             bytes[7] = '9';
             ASSERT_TRUE(WriteFile(file, bytes));
         }
-        const CtlResult flash = RunCtl("flash Flashy " + file);
+        const CtlResult flash = RunVorixctl("flash Flashy " + file);
         EXPECT_EQ(flash.exitCode, 7) << flash.output;
         EXPECT_TRUE(Contains(flash.output, c.says)) << flash.output;
         simulator_.reset();
@@ -139,12 +126,12 @@ TEST_F(VorixctlFlash, KilledSimulatorIsAPowerCutAndASecondRunCompletes) {
         simulator_->Kill();
     }
     Serve();
-    const CtlResult info = RunCtl("info Flashy --json");
+    const CtlResult info = RunVorixctl("info Flashy --json");
     EXPECT_TRUE(Contains(info.output, "\"firmware_kind_value\": 11111")) << info.output;
-    const CtlResult again = RunCtl("flash Flashy " + file);
+    const CtlResult again = RunVorixctl("flash Flashy " + file);
     EXPECT_EQ(again.exitCode, 0) << again.output;
     EXPECT_FALSE(Contains(again.output, "Switching to reprogramming mode.")) << again.output;
-    const CtlResult after = RunCtl("info Flashy --json");
+    const CtlResult after = RunVorixctl("info Flashy --json");
     EXPECT_TRUE(Contains(after.output, "\"firmware_kind_value\": 22222")) << after.output;
     EXPECT_TRUE(Contains(after.output, "\"application_date\": 2019030402")) << after.output;
 }

@@ -12,27 +12,18 @@
 #include "ScratchFolder.h"
 #include "devsim/SimHost.h"
 #include "support/ChildProcess.h"
+#include "support/RunVorixctl.h"
 #include "support/SampleShowWriter.h"
 
 namespace vorix {
 namespace {
 
-using testing::RunCommand;
-
-struct CtlResult {
-    int exitCode = -1;
-    std::string output;
-};
+using testing::CtlResult;
 
 // prefix: words before vorixctl (e.g. "timeout -s INT 1").
 CtlResult RunCtl(const std::string& prefix, const std::string& arguments) {
-    CtlResult result;
-    result.output = RunCommand(
-        "env VORIXNET_DISCOVERY_INTERFACES=127.0.0.1/8 "
-        "VORIXNET_AUDIO_OUTPUT=null " +
-            prefix + " " + VORIX_CTL_PATH + " " + arguments + " 2>&1",
-        &result.exitCode);
-    return result;
+    return testing::RunVorixctl(arguments,
+                                {.environment = "VORIXNET_AUDIO_OUTPUT=null", .prefix = prefix});
 }
 
 bool Contains(const std::string& text, const std::string& part) {

@@ -12,12 +12,12 @@
 #include "ScratchFolder.h"
 #include "platform/IniFile.h"
 #include "support/ChildProcess.h"
+#include "support/RunVorixctl.h"
 
 namespace vorix {
 namespace {
 
 using testing::ChildProcess;
-using testing::RunCommand;
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -42,10 +42,10 @@ class VorixctlRecord : public ::testing::Test {
     }
 
     std::string Record(const std::string& arguments, int& exitCode) {
-        return RunCommand("cd " + folder_.path().string() +
-                              " && env VORIXNET_DISCOVERY_INTERFACES=127.0.0.1/8 " +
-                              VORIX_CTL_PATH + " record " + arguments + " 2>&1",
-                          &exitCode);
+        const testing::CtlResult result =
+            testing::RunVorixctl("record " + arguments, {.folder = folder_.path().string()});
+        exitCode = result.exitCode;
+        return result.output;
     }
 
     testing::ScratchFolder folder_{"vorix-ctl-record"};

@@ -12,20 +12,14 @@
 
 #include "ScratchFolder.h"
 #include "support/ChildProcess.h"
+#include "support/RunVorixctl.h"
 
 namespace vorix::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kLoopbackOnly = "VORIXNET_DISCOVERY_INTERFACES=127.0.0.1/8";
 constexpr const char* kIdentity = "7C7E0000:00000000:00000016";
-
-struct CtlResult {
-    int exitCode = -1;
-    std::string output;
-    std::string errors;
-};
 
 std::string ReadAll(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -56,14 +50,9 @@ class VorixctlSd : public ::testing::TestWithParam<int> {
         ASSERT_TRUE(simulator_->WaitForOutput("Ctrl-C stops")) << simulator_->printed();
     }
     CtlResult Sd(const std::string& arguments) {
-        CtlResult result;
-        const fs::path errors = folder_.path() / "stderr.txt";
-        result.output =
-            RunCommand("cd " + local_.string() + " && env " + kLoopbackOnly + " " + VORIX_CTL_PATH +
-                           " sd " + arguments + " 2>" + errors.string(),
-                       &result.exitCode);
-        result.errors = ReadAll(errors);
-        return result;
+        return RunVorixctl(
+            "sd " + arguments,
+            {.folder = local_.string(), .errorsFile = (folder_.path() / "stderr.txt").string()});
     }
     std::string device() const { return kIdentity; }
 

@@ -15,6 +15,7 @@
 #include "content/SdFrameShow.h"
 #include "devicelink/PointCompression.h"
 #include "support/ChildProcess.h"
+#include "support/RunVorixctl.h"
 #include "support/VxsWriter.h"
 
 namespace vorix::testing {
@@ -22,14 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kLoopbackOnly = "VORIXNET_DISCOVERY_INTERFACES=127.0.0.1/8";
 constexpr const char* kIdentity = "7C7E0000:00000000:00000051";
-
-struct CtlResult {
-    int exitCode = -1;
-    std::string output;
-    std::string errors;
-};
 
 std::vector<uint8_t> ReadAll(const fs::path& path) {
     std::ifstream file(path, std::ios::binary);
@@ -98,15 +92,8 @@ class VorixctlSdShow : public ::testing::Test {
         ASSERT_TRUE(simulator_->WaitForOutput("Ctrl-C stops")) << simulator_->printed();
     }
     CtlResult Ctl(const std::string& arguments) {
-        CtlResult result;
-        const fs::path errors = folder_.path() / "stderr.txt";
-        result.output =
-            RunCommand("cd " + folder_.path().string() + " && env " + kLoopbackOnly + " " +
-                           VORIX_CTL_PATH + " " + arguments + " 2>" + errors.string(),
-                       &result.exitCode);
-        std::ifstream file(errors);
-        result.errors.assign(std::istreambuf_iterator<char>(file), {});
-        return result;
+        return RunVorixctl(arguments, {.folder = folder_.path().string(),
+                                       .errorsFile = (folder_.path() / "stderr.txt").string()});
     }
 
     ScratchFolder folder_{"vorix-ctl-sd-show"};

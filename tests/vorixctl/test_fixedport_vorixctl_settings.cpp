@@ -12,18 +12,12 @@
 
 #include "ScratchFolder.h"
 #include "support/ChildProcess.h"
+#include "support/RunVorixctl.h"
 
 namespace vorix::testing {
 namespace {
 
-constexpr const char* kLoopbackOnly = "VORIXNET_DISCOVERY_INTERFACES=127.0.0.1/8";
 constexpr const char* kIdentity = "7C7E0000:00000000:00000005";
-
-struct CtlResult {
-    int exitCode = -1;
-    std::string output;  // standard output
-    std::string errors;  // standard error
-};
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -58,13 +52,8 @@ class VorixctlSettings : public ::testing::Test {
     }
     // vorixctl settings on the device, named by identity (a set may rename it).
     CtlResult Settings(const std::string& arguments) {
-        CtlResult result;
-        const std::string errors = (folder_.path() / "stderr.txt").string();
-        result.output = RunCommand(std::string("env ") + kLoopbackOnly + " " + VORIX_CTL_PATH +
-                                       " settings " + kIdentity + " " + arguments + " 2>" + errors,
-                                   &result.exitCode);
-        result.errors = ReadAll(errors);
-        return result;
+        return RunVorixctl(std::string("settings ") + kIdentity + " " + arguments,
+                           {.errorsFile = (folder_.path() / "stderr.txt").string()});
     }
     std::string File(const char* name) const { return (folder_.path() / name).string(); }
 
